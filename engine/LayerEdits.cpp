@@ -1,11 +1,27 @@
 #include "engine/LayerEdits.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "engine/Animation.h"
+#include "engine/FloatInt.h"
 #include "engine/PatternNames.h"
 
 namespace morvane {
+
+float SliderField(int position, float factor) { return static_cast<float>(position) * factor; }
+
+int SliderPositionOf(float field, float factor, int inverse)
+{
+    const int truncated = SatTrunc(static_cast<double>(field) * inverse);
+    // Rounded to a float, a position's field can fall just short of the
+    // whole number it stands for (23 x 0.1f is 2.29999995, which x 10
+    // truncates to 22): then the position one further from zero is the
+    // one that stored it.
+    if (truncated == INT_MAX || truncated == INT_MIN || SliderField(truncated, factor) == field) return truncated;
+    const int further = field > 0 ? truncated + 1 : truncated - 1;
+    return SliderField(further, factor) == field ? further : truncated;
+}
 
 void SetSlotField(LayerSlot& slot, SlotField field, float value)
 {

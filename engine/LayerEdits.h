@@ -35,6 +35,16 @@ bool SetLayerField(Layer& layer, Keyframe* key, size_t offset, T value)
     return true;
 }
 
+// A slider's whole-number position and the field it stands for.  The
+// field is the position times the slider's factor (0.1, 0.01 or 1/360 as
+// floats, or 1), multiplied in single precision.
+float SliderField(int position, float factor);
+// The position a slider shows for `field`: the position whose field it is
+// exactly, when there is one, so that a value set with the slider shows as
+// it was set; any other field shows as field x `inverse` (1, 10, 100 or
+// 360, the whole number the factor divides), truncated toward zero.
+int SliderPositionOf(float field, float factor, int inverse);
+
 // The fields of a layer's slot (none is animated).
 enum class SlotField { Orientation, ReliefOrientation, BlendCoef };
 void SetSlotField(LayerSlot& slot, SlotField field, float value);

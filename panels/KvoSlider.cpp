@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/FloatInt.h"
+#include "engine/LayerEdits.h"
 #include "engine/Patterns.h"
 #include "platform/Background.h"
 #include "platform/EditingSession.h"
@@ -271,17 +271,16 @@ const SliderInfo& SliderInfoOf(int id) { return kSliders[std::clamp(id, 0, 18)];
 int SliderPosition(const SliderInfo& info, const morvane::LayerSlot& slot)
 {
     const LayerRecord& rec = slot.layer.rec;
+    auto positionOf = [&info](float field) { return morvane::SliderPositionOf(field, info.factor, info.inverse); };
     switch (info.field) {
     // The two counts (detail, relief detail) show through the limit the
     // patterns apply, so a hostile stored count shows as what renders.
     case SliderField::LayerInt16: return morvane::LimitedDetail(rec);
     case SliderField::LayerInt32: return morvane::LimitedReliefDetail(rec);
-    case SliderField::LayerFloat:
-        return morvane::SatTrunc(static_cast<double>(morvane::ReadField<float>(rec, info.offset)) * info.inverse);
-    case SliderField::Orientation: return morvane::SatTrunc(static_cast<double>(slot.orientation) * info.inverse);
-    case SliderField::ReliefOrientation:
-        return morvane::SatTrunc(static_cast<double>(slot.reliefOrientation) * info.inverse);
-    case SliderField::BlendCoef: return morvane::SatTrunc(static_cast<double>(slot.blendCoef) * info.inverse);
+    case SliderField::LayerFloat: return positionOf(morvane::ReadField<float>(rec, info.offset));
+    case SliderField::Orientation: return positionOf(slot.orientation);
+    case SliderField::ReliefOrientation: return positionOf(slot.reliefOrientation);
+    case SliderField::BlendCoef: return positionOf(slot.blendCoef);
     }
     return 0;
 }
@@ -305,7 +304,7 @@ void CKvoSlider::SetCaption(int stringId) { caption = LoadString(stringId); }
 void CKvoSlider::ApplyValue()
 {
     const SliderInfo& info = SliderInfoOf(sliderId);
-    const float scaled = static_cast<float>(value) * info.factor;
+    const float scaled = morvane::SliderField(value, info.factor);
     switch (info.field) {
     case SliderField::LayerInt16: m_session.SetLayerField(info.offset, static_cast<int16_t>(value)); break;
     case SliderField::LayerInt32: m_session.SetLayerField(info.offset, static_cast<int32_t>(value)); break;

@@ -47,8 +47,8 @@ struct SliderInfo {
 // The nineteen sliders, in id order.
 std::span<const SliderInfo> SliderTable();
 const SliderInfo& SliderInfoOf(int id);
-// The position a slider shows for a layer's field: the field times the
-// inverse of the factor, exactly, truncated toward zero (saturating).
+// The position a slider shows for a layer's field (SliderPositionOf in
+// engine/LayerEdits.h): the position that set it, or its truncation.
 int SliderPosition(const SliderInfo& info, const morvane::LayerSlot& slot);
 
 class CKvoSlider : public CWnd {

@@ -1,7 +1,10 @@
 // The rules by which the editor changes a layer, without a window.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include "engine/Animation.h"
 #include "engine/LayerEdits.h"
@@ -157,6 +160,24 @@ TEST(LayerEdits, AFieldTheKeysMirrorIsWrittenToTheCurrentKeyToo)
     EXPECT_EQ(+layer.rec.offsetX, x + 40.0f / 200.0f);
     EXPECT_EQ(+key.rec.offsetX, +layer.rec.offsetX);
     EXPECT_EQ(+layer.rec.offsetY, y);
+}
+
+TEST(LayerEdits, ASliderShowsThePositionThatSetItsFieldAndOtherwiseTheTruncation)
+{
+    // Positions either side of zero, for each factor; 23 x 0.1f is
+    // 2.29999995, 46 x 0.01f 0.459999979, 47 / 360 0.130555555.
+    const std::tuple<float, int> scales[] = {{0.1f, 10}, {0.01f, 100}, {1.0f / 360.0f, 360}};
+    for (auto [factor, inverse] : scales) {
+        for (int p = -2000; p <= 2000; ++p)
+            ASSERT_EQ(SliderPositionOf(SliderField(p, factor), factor, inverse), p) << inverse;
+    }
+    // A field no position sets shows its truncation.
+    EXPECT_EQ(SliderPositionOf(2.35f, 0.1f, 10), 23);
+    EXPECT_EQ(SliderPositionOf(std::nextafter(SliderField(23, 0.1f), 0.0f), 0.1f, 10), 22);
+    EXPECT_EQ(SliderPositionOf(-0.455f, 0.01f, 100), -45);
+    EXPECT_EQ(SliderPositionOf(1e30f, 0.1f, 10), INT_MAX);
+    EXPECT_EQ(SliderPositionOf(-INFINITY, 0.1f, 10), INT_MIN);
+    EXPECT_EQ(SliderPositionOf(NAN, 0.01f, 100), 0);
 }
 
 TEST(LayerEdits, AGradientBoundarySetsTheEntriesOnBothSidesOfIt)

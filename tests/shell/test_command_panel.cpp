@@ -337,6 +337,33 @@ TEST_F(CommandPanel, ArrowsRepeatOnTheScheduleUntilReleasedAnywhere)
     EXPECT_EQ(+Doc()->m_texture.layers[0].layer.rec.detail, 9);
 }
 
+TEST_F(CommandPanel, EverySliderShowsThePositionThatSetItsValueWhenTheLayerIsShownAgain)
+{
+    Start();
+    for (const SliderInfo& info : SliderTable()) {
+        CKvoSlider* s = Slider(info.id);
+        for (int p = 0; p <= info.maximum; ++p) {
+            s->value = p;
+            s->ApplyValue();
+            s->value = -1;
+            Panel()->ShowLayer(1);
+            ASSERT_EQ(s->value, p) << s->Caption().toStdString() << " " << info.id;
+        }
+    }
+
+    // Three presses on Scale Y's top arrow from 2.0 show 23 in the file
+    // opened again, and the next press goes on to 24.
+    CKvoSlider* scaleY = Slider(3);
+    scaleY->value = 20;
+    for (int i = 0; i < 3; ++i) QTest::mouseClick(scaleY, Qt::LeftButton, {}, QPoint(15, 5));
+    ASSERT_EQ(WriteTextureFile(Path("scaled.zyv").toStdString(), Doc()->m_texture).error, "");
+    ASSERT_NE(m_app->OpenDocumentFile(Path("scaled.zyv")), nullptr);
+    DrainEvents();
+    EXPECT_EQ(scaleY->value, 23);
+    QTest::mouseClick(scaleY, Qt::LeftButton, {}, QPoint(15, 5));
+    EXPECT_EQ(+Doc()->m_texture.layers[0].layer.rec.scaleY, 24 * 0.1f);
+}
+
 TEST_F(CommandPanel, AThumbnailClickLoadsItsLayerIntoEveryControl)
 {
     Start();
@@ -358,7 +385,7 @@ TEST_F(CommandPanel, AThumbnailClickLoadsItsLayerIntoEveryControl)
     EXPECT_FALSE(Panel()->thumbnails[0]->m_selected);
     EXPECT_EQ(Panel()->materialCombo->currentIndex(), 2);
     EXPECT_EQ(Panel()->GetDlgItem<QComboBox>(566)->currentIndex(), 4);
-    EXPECT_EQ(Slider(1)->value, 89);  // 0.9 as a float is just below 0.9
+    EXPECT_EQ(Slider(1)->value, 90);  // 0.9 as a float is the field of position 90
     EXPECT_EQ(Slider(14)->value, 90);
     EXPECT_EQ(Slider(18)->value, 50);
     for (const SliderInfo& info : SliderTable())

@@ -115,19 +115,28 @@ std::optional<std::string> StoredLibraryPath(const std::filesystem::path& file)
 std::optional<std::filesystem::path> FindLibraryTexture(const LibraryEntry& entry, bool searchByName,
                                                        const std::filesystem::path& libraryFolder)
 {
-    auto regular = [](const std::optional<std::filesystem::path>& p) {
+    // The first place that holds a regular file wins.  Something else met on
+    // the way (a folder, a named pipe, a device) is kept for when no place
+    // holds a file: the texture reader then says what it is.
+    std::optional<std::filesystem::path> notAFile;
+    auto regular = [&notAFile](const std::optional<std::filesystem::path>& p) {
+        if (!p) return false;
         std::error_code ec;
-        return p && std::filesystem::is_regular_file(*p, ec);
+        const std::filesystem::file_status status = std::filesystem::status(*p, ec);
+        if (std::filesystem::is_regular_file(status)) return true;
+        if (!notAFile && std::filesystem::exists(status)) notAFile = p;
+        return false;
     };
     if (const std::filesystem::path mapped = MapStoredPath(entry.path); mapped.is_relative() && !libraryFolder.empty()) {
         if (auto found = FindCaseInsensitive(libraryFolder / mapped); regular(found)) return found;
     }
     if (auto found = ResolveStoredPath(entry.path); regular(found)) return found;
-    if (!searchByName) return std::nullopt;
-    if (auto found = ResolveStoredPath(entry.name); regular(found)) return found;
-    const std::string bare = LibraryEntryName(entry.name).substr(1);
-    if (bare.empty()) return std::nullopt;
-    return FindDataFile(bare);
+    if (searchByName) {
+        if (auto found = ResolveStoredPath(entry.name); regular(found)) return found;
+        const std::string bare = LibraryEntryName(entry.name).substr(1);
+        if (auto found = bare.empty() ? std::nullopt : FindDataFile(bare)) return found;
+    }
+    return notAFile;
 }
 
 Result<Texture> ReadLibraryTexture(const std::filesystem::path& file)

@@ -77,7 +77,10 @@ std::optional<std::string> StoredLibraryPath(const std::filesystem::path& file);
 // its stored path, which when relative is looked for in the library's
 // folder first and then in the current folder; then, when `searchByName`
 // is set, its name as a drive-rooted path and the data-file search for the
-// bare file name.
+// bare file name.  The first of these that is a regular file is found.
+// When none is, the first that names something else (a folder, a named
+// pipe, a device) is given, so that reading it says what it is; nothing
+// when none names anything.
 std::optional<std::filesystem::path> FindLibraryTexture(const LibraryEntry& entry, bool searchByName,
                                                        const std::filesystem::path& libraryFolder);
 

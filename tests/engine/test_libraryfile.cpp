@@ -170,7 +170,10 @@ TEST_F(LibraryFolderTest, EntriesAreFoundByPathThenByName)
     EXPECT_EQ(FindLibraryTexture(moved, true, {}), root_ / "marble.zyv");
 
     EXPECT_FALSE(FindLibraryTexture({"\\nowhere.zyv", "\\nowhere.zyv"}, true, {}));
-    EXPECT_FALSE(FindLibraryTexture({"\\", "\\kvo"}, true, {}));  // folders are not textures
+    // Folders are not textures: with no file anywhere, reading says so.
+    const auto folder = FindLibraryTexture({"\\", "\\kvo"}, true, {});
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(ReadLibraryTexture(*folder).error, "Unable to open \"" + (root_ / "kvo").string() + "\".\nIt is a folder, not a file.");
 
     // A relative path lies beside the library, wherever the library is.
     WriteTexture(root_ / "moved/share/Marble.zyv", SampleTexture(3));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -279,6 +281,27 @@ TEST_F(LibraryPanelTest, LoadLibraryFindsMovedTexturesByNameAndKeepsLostOnesInPl
     }
     EXPECT_EQ(ui.messages.size(), 4u);
     EXPECT_TRUE(ui.messages.back().text.contains("bad.jxw"));
+}
+
+TEST_F(LibraryPanelTest, EntriesNamingADeviceAPipeOrAFolderSayWhatTheyAre)
+{
+    ASSERT_TRUE(QDir().mkpath(Path("folder.zyv")));
+    ASSERT_EQ(mkfifo(Path("pipe.zyv").toUtf8().constData(), 0600), 0);
+    const std::vector<LibraryEntry> listed{
+        {"\\zero", "/dev/zero"},
+        {"\\pipe.zyv", Path("pipe.zyv").toStdString()},
+        {"\\folder.zyv", Path("folder.zyv").toStdString()},
+    };
+    ASSERT_EQ(WriteLibraryFile(Path("odd.jxw").toStdString(), listed).error, "");
+    ui.files.push_back({Path("odd.jxw")});
+    Click(panel->loadButton);
+    EXPECT_EQ(panel->EntryCount(), 3);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    const QString& said = ui.messages[0].text;
+    EXPECT_TRUE(said.contains("Unable to open \"/dev/zero\".\nIt is a device, not a file.")) << said.toStdString();
+    EXPECT_TRUE(said.contains("\"" + Path("pipe.zyv") + "\".\nIt is a named pipe, not a file."));
+    EXPECT_TRUE(said.contains("\"" + Path("folder.zyv") + "\".\nIt is a folder, not a file."));
+    EXPECT_FALSE(said.contains("was not found"));
 }
 
 TEST_F(LibraryPanelTest, ButtonsCarryTheirTextsAndTheKeysNeverCloseThePanel)

@@ -59,5 +59,14 @@ QFont DialogFont()
         return true;
     }();
     (void)substituted;
-    return QFont(QStringLiteral("MS Sans Serif"), 8);
+    // It is a bitmap font, drawn without smoothing, and so is its stand-in:
+    // smoothed at this size the narrow font's thin letters run together
+    // into grey blocks ("ill" of "Brilliance :" becomes one smear), while
+    // unsmoothed each stroke keeps a whole pixel.  The letters start on
+    // whole pixels as well, or unsmoothed they fall unevenly close and the
+    // space between two words can vanish.
+    QFont font(QStringLiteral("MS Sans Serif"), 8);
+    font.setStyleStrategy(QFont::NoAntialias);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    return font;
 }

@@ -30,5 +30,6 @@ QSize MapDialogSize(QSize dlu, DialogBaseUnits b = GetDialogBaseUnits());
 QRect MapDialogRect(QRect dlu, DialogBaseUnits b = GetDialogBaseUnits());
 
 // The font of every dialog and panel made from a template ("MS Sans Serif" 8,
-// or a font of its width where it is missing).
+// or a font of its width where it is missing), drawn unsmoothed on whole
+// pixels as that bitmap font is.
 QFont DialogFont();

@@ -1,8 +1,10 @@
 // The reflection and lighting dialogs.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "panels/ColorBarWnd.h"
@@ -21,6 +23,37 @@ using morvane::test::Program;
 namespace {
 
 void ClickButton(CDialog& d, int id) { QTest::mouseClick(d.GetDlgItem(id), Qt::LeftButton); }
+
+// Label `id` of `d` shows each of its letters with at least one pixel of
+// solid ink where its font puts the letter (thin letters smoothed into
+// one pale smear have none), all of it inside the label and clear of the
+// dialog's other controls.
+void ExpectLabelInInk(CDialog& d, int id)
+{
+    auto* label = d.GetDlgItem<QLabel>(id);
+    ASSERT_TRUE(label);
+    const QString text = label->text();
+    const QImage face = label->grab().toImage();
+    const QFontMetrics metrics(label->font());
+    const int background = qGray(face.pixel(face.width() - 1, face.height() - 1));
+    QRect ink;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i].isSpace()) continue;
+        const int at = metrics.horizontalAdvance(text.left(i));
+        const QRect letter = metrics.boundingRect(text[i]).translated(at, metrics.ascent());
+        bool solid = false;
+        for (int y = std::max(0, letter.top()); y <= std::min(face.height() - 1, letter.bottom()); ++y)
+            for (int x = std::max(0, letter.left()); x <= std::min(face.width() - 1, letter.right()); ++x)
+                solid = solid || qGray(face.pixel(x, y)) < background / 3;
+        EXPECT_TRUE(solid) << text.toStdString() << ": letter " << i;
+        ink |= letter;
+    }
+    EXPECT_TRUE(face.rect().contains(ink)) << text.toStdString();
+    for (QWidget* other : d.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (other == label || !other->isVisible()) continue;
+        EXPECT_FALSE(other->geometry().intersects(ink.translated(label->pos()))) << text.toStdString();
+    }
+}
 
 }  // namespace
 
@@ -113,4 +146,24 @@ TEST(LightingDialog, TheLightColourBarRepaintsThePickerAndApplyRenders)
     // Cancel keeps what the controls wrote.
     EXPECT_EQ(+rec.lightDirX, 43.0f / 57.0f);
     EXPECT_EQ(ui.modalCaptions[0], QStringLiteral("Lighting Properties  "));
+}
+
+TEST(ReflectionAndLightingDialogs, EveryLetterOfTheirLabelsShowsInInkClearOfTheOtherControls)
+{
+    EnsureQtApp();
+    SphereTable table;
+    ASSERT_TRUE(table.LoadFile(std::filesystem::path(MORVANE_BUILD_DIR) / "data" / "sphere.par"));
+    Program p(&table);
+    p.session.ShowLayer(1);
+    p.ui.modal.push_back([](CDialog& d) {
+        ExpectLabelInInk(d, 307);  // "Color :"
+        ExpectLabelInInk(d, 308);  // "Brilliance :"
+    });
+    p.ui.modal.push_back([](CDialog& d) {
+        ExpectLabelInInk(d, 307);   // "Color :"
+        ExpectLabelInInk(d, 1010);  // "Direction :"
+    });
+    CReflectionDlg(p.session).DoModal();
+    CLightingDlg(p.session).DoModal();
+    EXPECT_EQ(p.ui.modalCaptions.size(), 2u);
 }

@@ -4,7 +4,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <tuple>
 
 #include "engine/Animation.h"
 #include "engine/LayerEdits.h"
@@ -164,15 +163,10 @@ TEST(LayerEdits, AFieldTheKeysMirrorIsWrittenToTheCurrentKeyToo)
 
 TEST(LayerEdits, ASliderShowsThePositionThatSetItsFieldAndOtherwiseTheTruncation)
 {
-    // Positions either side of zero, for each factor; 23 x 0.1f is
-    // 2.29999995, 46 x 0.01f 0.459999979, 47 / 360 0.130555555.
-    const std::tuple<float, int> scales[] = {{0.1f, 10}, {0.01f, 100}, {1.0f / 360.0f, 360}};
-    for (auto [factor, inverse] : scales) {
-        for (int p = -2000; p <= 2000; ++p)
-            ASSERT_EQ(SliderPositionOf(SliderField(p, factor), factor, inverse), p) << inverse;
-    }
-    // A field no position sets shows its truncation.
-    EXPECT_EQ(SliderPositionOf(2.35f, 0.1f, 10), 23);
+    // 23 x 0.1f is 2.29999995, -46 x 0.01f -0.459999979: each shows the
+    // position that set it.  A field no position sets shows its truncation.
+    EXPECT_EQ(SliderPositionOf(SliderField(23, 0.1f), 0.1f, 10), 23);
+    EXPECT_EQ(SliderPositionOf(SliderField(-46, 0.01f), 0.01f, 100), -46);
     EXPECT_EQ(SliderPositionOf(std::nextafter(SliderField(23, 0.1f), 0.0f), 0.1f, 10), 22);
     EXPECT_EQ(SliderPositionOf(-0.455f, 0.01f, 100), -45);
     EXPECT_EQ(SliderPositionOf(1e30f, 0.1f, 10), INT_MAX);

@@ -78,7 +78,8 @@ DecoderMessageSink DecoderAlerts(PictureReport report)
 }
 
 // A reader of the AVI movie `file`; refused with the reason it cannot be
-// read.
+// read.  A movie is read where its frames are, never whole: its size is
+// not limited.
 Result<std::unique_ptr<AviReader>> OpenAviReader(const std::filesystem::path& file)
 {
     Result<std::unique_ptr<ByteSource>> source = OpenFileSource(file);

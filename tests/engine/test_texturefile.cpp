@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <tuple>
 #include <random>
 
 #include "engine/Eval.h"
@@ -20,6 +21,8 @@
 #include "engine/SafeFile.h"
 #include "engine/TextureFile.h"
 #include "engine/LibraryFile.h"
+#include "support/BytesRead.h"
+#include "support/CountingByteSource.h"
 #include "support/FileSizeLimit.h"
 #include "support/PeakMemory.h"
 #include "support/SampleTextures.h"
@@ -389,6 +392,40 @@ TEST(TextureFile, ALayerFileIsExactlyAsLongAsItsRecordDeclares)
     EXPECT_EQ(EncodeLayerFile(*read.value), animated);
 }
 
+TEST(TextureFile, AReaderTakesOnlyWhatTheLayoutDeclares)
+{
+    // 16 MiB after a texture: its blocks are read, and no byte after them;
+    // the file opens as the texture alone would.
+    const Texture texture = SampleTexture(2, 1, 3);
+    std::vector<uint8_t> zyv = EncodeTextureFile(texture);
+    const uint64_t layout = zyv.size();
+    zyv.resize(zyv.size() + (16 << 20), 0);
+    uint64_t read = 0;
+    test::CountingByteSource textureSource(zyv, read);
+    const Result<Texture> opened = ParseTextureFile(textureSource, FileKind::Texture);
+    ASSERT_TRUE(opened.ok()) << opened.error;
+    EXPECT_TRUE(SameTexture(*opened.value, texture));
+    EXPECT_LE(read, layout);
+
+    // The same after a layer file: its length is checked against its
+    // record before its gradient and keys are read, by every reader of it.
+    std::vector<uint8_t> kvo = EncodeLayerFile(SampleLayer(4, 2, true));
+    kvo.resize(kvo.size() + (16 << 20), 0);
+    const std::string tooLong =
+        "It is " + std::to_string(kvo.size()) + " bytes long, but a layer with 2 key frames makes a file of 3682 bytes";
+    test::CountingByteSource layerSource(kvo, read);
+    read = 0;
+    EXPECT_EQ(ParseLayerFile(layerSource).error, tooLong);
+    EXPECT_LT(read, kLayerBlockSize);
+    read = 0;
+    EXPECT_EQ(ParseTextureFile(layerSource, FileKind::Layer).error, tooLong);
+    EXPECT_LT(read, kLayerBlockSize);
+    read = 0;
+    EXPECT_EQ(ReadLayerFile("/d/a.kvo", layerSource).error,
+              "Unable to read \"/d/a.kvo\": it is not a valid layer file.\n" + tooLong + ".");
+    EXPECT_LT(read, kLayerBlockSize);
+}
+
 TEST(TextureFile, ExtensionsAreComparedWithoutCase)
 {
     EXPECT_EQ(FileKindOf("a.zyv"), FileKind::Texture);
@@ -728,6 +765,39 @@ TEST_F(TextureFileDisk, AHugeTextureIsRefusedByItsHeadBeforeItIsRead)
     EXPECT_LT(extra, uint64_t(64) << 20);
     EXPECT_EQ(error, "Unable to read \"" + huge.string() + "\": it is not a valid texture file.\nIts layer count (0) is below 1.");
     EXPECT_EQ(largerError, "Unable to open \"" + larger.string() + "\".\nThe file is larger than the 2048 MiB this program reads.");
+}
+
+TEST_F(TextureFileDisk, FilesPaddedTo2GiBAreReadOnlyAsFarAsTheirLayout)
+{
+    // A texture and a layer file, each followed by zeros up to 2 GiB (sparse
+    // files: no disk space taken), read as the editor, the tools and the
+    // library read them.
+    const Texture texture = SampleTexture(2, 1, 3);
+    const fs::path zyv = dir_ / "padded.zyv", kvo = dir_ / "padded.kvo";
+    ASSERT_EQ(WriteTextureFile(zyv, texture).error, "");
+    ASSERT_EQ(WriteLayerFile(kvo, SampleLayer(5)).error, "");
+    for (const fs::path& p : {zyv, kvo}) fs::resize_file(p, uint64_t(1) << 31);
+
+    auto readAll = [&] {
+        Result<Texture> t = ReadTextureFile(zyv);
+        for (int i = 0; i < 10; ++i) (void)ReadLibraryTexture(zyv);
+        Result<Texture> asLayer = ReadTextureFile(kvo);
+        Result<std::unique_ptr<ByteSource>> source = OpenFileSource(kvo);
+        Result<Layer> loaded = source.ok() ? ReadLayerFile(kvo, **source.value) : Failure(source.error);
+        return std::tuple(std::move(t), std::move(asLayer), std::move(loaded));
+    };
+    const uint64_t extra = test::PeakExtraBytes([&] { (void)readAll(); });
+    const uint64_t before = test::BytesReadSoFar();
+    const auto [t, asLayer, loaded] = readAll();
+    const uint64_t read = test::BytesReadSoFar() - before;
+
+    EXPECT_LT(extra, uint64_t(64) << 20);
+    EXPECT_LT(read, uint64_t(16) << 20);
+    ASSERT_TRUE(t.ok()) << t.error;
+    EXPECT_TRUE(SameTexture(*t.value, texture));
+    const std::string why = "It is 2147483648 bytes long, but a layer without animation makes a file of 1414 bytes.";
+    EXPECT_EQ(asLayer.error, "Unable to read \"" + kvo.string() + "\": it is not a valid layer file.\n" + why);
+    EXPECT_EQ(loaded.error, "Unable to read \"" + kvo.string() + "\": it is not a valid layer file.\n" + why);
 }
 
 TEST(TextureFile, IterationCountsAreKeptAsStoredAndLimitedWhereUsed)

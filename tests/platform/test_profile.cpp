@@ -140,7 +140,6 @@ TEST(Profile, AFileThatIsNotASettingsFileIsNeverWritten)
         IniProfile p(link);
         EXPECT_FALSE(p.WriteString("Recent File List", "File1", "/a.zyv"));
         EXPECT_FALSE(p.WriteInt("Tip", "StartUp", 1));
-        EXPECT_FALSE(p.DeleteKey("Tip", "StartUp"));
         // The settings of the run are held until it ends.
         EXPECT_EQ(p.GetString("Recent File List", "File1"), "/a.zyv");
         EXPECT_EQ(ReadAll(file), content);

@@ -10,17 +10,16 @@ namespace morvane {
 
 namespace {
 
-// Small reads (headers and records, one after the other) come from a
-// window of the file read ahead, so that a file of many small pieces costs
-// few reads.
+// With ReadAhead::Window, small reads (headers and records, one after the
+// other) come from a window of the file read ahead.
 class FileSource : public ByteSource {
 public:
-    explicit FileSource(std::unique_ptr<InputFile> file) : file_(std::move(file)) {}
+    FileSource(std::unique_ptr<InputFile> file, ReadAhead readAhead) : file_(std::move(file)), readAhead_(readAhead) {}
 
     uint64_t Size() const override { return file_->Size(); }
     bool Read(uint64_t offset, void* out, size_t size) override
     {
-        if (size > kWindow / 2) return file_->ReadAt(offset, out, size);
+        if (readAhead_ == ReadAhead::None || size > kWindow / 2) return file_->ReadAt(offset, out, size);
         if (offset < windowAt_ || offset - windowAt_ > window_.size() || size > window_.size() - (offset - windowAt_)) {
             if (offset >= Size()) return size == 0;
             window_.resize(static_cast<size_t>(std::min<uint64_t>(kWindow, Size() - offset)));
@@ -38,6 +37,7 @@ public:
 private:
     static constexpr size_t kWindow = 1 << 16;
     std::unique_ptr<InputFile> file_;
+    ReadAhead readAhead_;
     std::vector<uint8_t> window_;
     uint64_t windowAt_ = 0;
 };
@@ -60,11 +60,12 @@ private:
 
 }  // namespace
 
-Result<std::unique_ptr<ByteSource>> OpenFileSource(const std::filesystem::path& path, uint64_t maxSize)
+Result<std::unique_ptr<ByteSource>> OpenFileSource(const std::filesystem::path& path, uint64_t maxSize,
+                                                   ReadAhead readAhead)
 {
     auto file = std::make_unique<InputFile>(path, maxSize);
     if (!file->ok()) return Failure(file->Error());
-    return std::unique_ptr<ByteSource>(std::make_unique<FileSource>(std::move(file)));
+    return std::unique_ptr<ByteSource>(std::make_unique<FileSource>(std::move(file), readAhead));
 }
 
 std::unique_ptr<ByteSource> MemorySource(std::span<const uint8_t> bytes) { return std::make_unique<BufferSource>(bytes); }

@@ -22,10 +22,17 @@ public:
     virtual bool Read(uint64_t offset, void* out, size_t size) = 0;
 };
 
+// How a file source reads: exactly the bytes it is asked for, or small
+// pieces from a window of 64 KiB read ahead (a reader of many small
+// pieces one after the other then costs few reads, and may read past the
+// last piece it needs).
+enum class ReadAhead { None, Window };
+
 // A regular file of at most `maxSize` bytes opened for reading (see
 // InputFile); refused with the reason, a sentence without a full stop.
 // By default the size is not limited: only what is asked for is read.
-Result<std::unique_ptr<ByteSource>> OpenFileSource(const std::filesystem::path& path, uint64_t maxSize = UINT64_MAX);
+Result<std::unique_ptr<ByteSource>> OpenFileSource(const std::filesystem::path& path, uint64_t maxSize = UINT64_MAX,
+                                                   ReadAhead readAhead = ReadAhead::None);
 // A buffer the caller keeps while the source is used.
 std::unique_ptr<ByteSource> MemorySource(std::span<const uint8_t> bytes);
 

@@ -22,8 +22,9 @@ constexpr const char* kUnreadable = "The file could not be read to its end";
 // ---------------------------------------------------------------------------
 // Reading
 
-// Takes the bytes of a file in the order of its layout: only what the
-// layout declares is read from the source.
+// Takes the bytes of a file in the order of its layout, never one after
+// what the layout declares: a file is read in pieces of at most 64 KiB
+// that end where the layout is known to go on (Expect), or piece by piece.
 class ByteReader {
 public:
     explicit ByteReader(ByteSource& source) : source_(source), size_(source.Size()) {}
@@ -32,13 +33,19 @@ public:
     // Whether a read failed (the file shrank, or the disk failed).
     bool Failed() const { return failed_; }
 
+    // The layout goes on at least `bytes` past the current place; the
+    // caller has checked Left().
+    void Expect(uint64_t bytes) { expected_ = std::max(expected_, pos_ + bytes); }
+
     // Copies the next `size` bytes; the caller has checked Left().  After a
     // failed read it gives zeros.
     void Take(void* out, size_t size)
     {
-        if (failed_ || !source_.Read(pos_, out, size)) {
-            failed_ = true;
+        if (!failed_ && !Fill(size)) failed_ = true;
+        if (failed_) {
             std::memset(out, 0, size);
+        } else {
+            std::memcpy(out, window_.data() + (pos_ - windowAt_), size);
         }
         pos_ += size;
     }
@@ -49,9 +56,26 @@ public:
     }
 
 private:
+    static constexpr uint64_t kWindow = 1 << 16;
+
+    // Whether the next `size` bytes are in the window, read now if need be.
+    bool Fill(size_t size)
+    {
+        if (pos_ >= windowAt_ && pos_ - windowAt_ <= window_.size() && size <= window_.size() - (pos_ - windowAt_)) {
+            return true;
+        }
+        const uint64_t ahead = expected_ > pos_ ? std::min(kWindow, expected_ - pos_) : 0;
+        window_.resize(static_cast<size_t>(std::max<uint64_t>(size, ahead)));
+        windowAt_ = pos_;
+        return source_.Read(pos_, window_.data(), window_.size());
+    }
+
     ByteSource& source_;
     uint64_t size_;
     uint64_t pos_ = 0;
+    uint64_t expected_ = 0;
+    std::vector<uint8_t> window_;
+    uint64_t windowAt_ = 0;
     bool failed_ = false;
 };
 
@@ -130,6 +154,7 @@ Result<Texture> ParseTexture(ByteSource& source, bool& unreadable)
         return Failure(std::move(checked.error));
     }
     const int64_t n = head.layerCount;
+    in.Expect((kPerLayerArraysSize + kLayerBlockSize) * static_cast<uint64_t>(n));
 
     Texture t;
     std::memcpy(t.reserved.data(), head.reserved, sizeof head.reserved);
@@ -158,6 +183,7 @@ Result<Texture> ParseTexture(ByteSource& source, bool& unreadable)
         if ((in.Left() - later) / kKeyBlockSize < keys) {
             return Failure("The file ends inside the key frames of " + LayerName(i));
         }
+        in.Expect(kKeyBlockSize * keys + later);
         TakeKeys(in, keys, layer.keys);
     }
     if (in.Failed()) return unreadable = true, Failure(kUnreadable);
@@ -245,6 +271,7 @@ Result<Layer> ParseLayer(ByteSource& source, bool& unreadable)
         return Failure("It is " + std::to_string(size) + " bytes long, but " + what + " makes a file of " +
                        std::to_string(declared) + " bytes");
     }
+    in.Expect(in.Left());  // the whole file is the layer
     layer.gradient.emplace();
     TakeGradient(in, *layer.gradient);
     TakeKeys(in, keys, layer.keys);

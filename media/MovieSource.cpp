@@ -82,7 +82,7 @@ DecoderMessageSink DecoderAlerts(PictureReport report)
 // not limited.
 Result<std::unique_ptr<AviReader>> OpenAviReader(const std::filesystem::path& file)
 {
-    Result<std::unique_ptr<ByteSource>> source = OpenFileSource(file);
+    Result<std::unique_ptr<ByteSource>> source = OpenFileSource(file, UINT64_MAX, ReadAhead::Window);
     if (!source.ok()) return Failure(source.error);
     return AviReader::Open(std::move(*source.value));
 }

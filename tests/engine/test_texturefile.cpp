@@ -775,8 +775,9 @@ TEST_F(TextureFileDisk, FilesPaddedTo2GiBAreReadOnlyAsFarAsTheirLayout)
     const auto [t, layer] = readBoth();
     const uint64_t read = test::BytesReadSoFar() - before;
 
+    // The texture's blocks, and less than a layer of the layer file.
     EXPECT_LT(extra, uint64_t(64) << 20);
-    EXPECT_LT(read, uint64_t(16) << 20);
+    EXPECT_LE(read, TextureFileSize(texture) + kLayerBlockSize);
     ASSERT_TRUE(t.ok()) << t.error;
     EXPECT_TRUE(SameTexture(*t.value, texture));
     EXPECT_EQ(layer.error, "Unable to read \"" + kvo.string() + "\": it is not a valid layer file.\nIt is 2147483648 "

@@ -18,9 +18,11 @@
 // key count is refused) and keeps every value as stored, so that a file
 // read and written again keeps its bytes (pointer slots aside, which are
 // written canonically).  Counts that drive evaluation loops are limited
-// where they are used, not here.  It does no I/O and loads no pictures:
-// whoever reads a file for the user loads them afterwards
-// (LoadLayerPictures in media/LayerPicture.h).
+// where they are used, not here.  It takes from its byte source only what
+// the layout declares: the bytes after a texture's last block are never
+// read, and a layer file's length is checked against its record before
+// the rest is read.  It loads no pictures: whoever reads a file for the
+// user loads them afterwards (LoadLayerPictures in media/LayerPicture.h).
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/ByteSource.h"
 #include "engine/Records.h"
 #include "engine/Result.h"
 
@@ -68,6 +71,7 @@ uint64_t TextureFileSize(const Texture& texture);
 // coefficient, blend mode, orientations and colour key are 0).  Any other
 // kind is refused.  Pointer slots of the result hold 0.
 Result<Texture> ParseTextureFile(std::span<const uint8_t> bytes, FileKind kind);
+Result<Texture> ParseTextureFile(ByteSource& source, FileKind kind);
 
 // Reads the one layer of a layer file, by the layer-file reading rules:
 // only the named fields of the stored record are taken; the older form gets
@@ -77,13 +81,16 @@ Result<Texture> ParseTextureFile(std::span<const uint8_t> bytes, FileKind kind);
 // another length is refused, and one laid out as a whole texture file is
 // refused as such.
 Result<Layer> ParseLayerFile(std::span<const uint8_t> bytes);
+Result<Layer> ParseLayerFile(ByteSource& source);
 
-// The layer that Load Layer adds from the layer file at `path`, whose bytes
-// the caller has read (a file that cannot be opened is the caller's
-// concern).  Refused with a whole sentence naming the file: a texture file
-// (by its ".zyv" extension or its layout), a file that is not a layer file
-// by the rules of ParseLayerFile, and an animation with fewer than two
-// keys.  Pictures are not loaded.
+// The layer that Load Layer adds from the layer file at `path`, read from
+// `source`, the file the caller has opened (a file that cannot be opened
+// is the caller's concern), or its bytes.  Refused with a whole sentence
+// naming the file: a texture file (by its ".zyv" extension or its layout),
+// a file that is not a layer file by the rules of ParseLayerFile, an
+// animation with fewer than two keys, and a file that could not be read.
+// Pictures are not loaded.
+Result<Layer> ReadLayerFile(const std::filesystem::path& path, ByteSource& source);
 Result<Layer> ReadLayerFile(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
 // The bytes of a texture file and of a layer file.  Pointer slots are

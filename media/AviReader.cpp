@@ -4,74 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/SafeFile.h"
-
 namespace morvane {
-
-// ---------------------------------------------------------------------------
-// Byte sources
-
-namespace {
-
-// Small reads (chunk headers, one after the other) come from a window of
-// the file read ahead, so that a file of many small chunks costs few reads.
-class FileSource : public ByteSource {
-public:
-    explicit FileSource(std::unique_ptr<InputFile> file) : file_(std::move(file)) {}
-
-    uint64_t Size() const override { return file_->Size(); }
-    bool Read(uint64_t offset, void* out, size_t size) override
-    {
-        if (size > kWindow / 2) return file_->ReadAt(offset, out, size);
-        if (offset < windowAt_ || offset - windowAt_ > window_.size() || size > window_.size() - (offset - windowAt_)) {
-            if (offset >= Size()) return size == 0;
-            window_.resize(static_cast<size_t>(std::min<uint64_t>(kWindow, Size() - offset)));
-            windowAt_ = offset;
-            if (!file_->ReadAt(offset, window_.data(), window_.size())) {
-                window_.clear();
-                return false;
-            }
-            if (size > window_.size()) return false;
-        }
-        if (size) std::memcpy(out, window_.data() + (offset - windowAt_), size);
-        return true;
-    }
-
-private:
-    static constexpr size_t kWindow = 1 << 16;
-    std::unique_ptr<InputFile> file_;
-    std::vector<uint8_t> window_;
-    uint64_t windowAt_ = 0;
-};
-
-class BufferSource : public ByteSource {
-public:
-    explicit BufferSource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-
-    uint64_t Size() const override { return bytes_.size(); }
-    bool Read(uint64_t offset, void* out, size_t size) override
-    {
-        if (offset > bytes_.size() || size > bytes_.size() - offset) return false;
-        if (size) std::memcpy(out, bytes_.data() + offset, size);
-        return true;
-    }
-
-private:
-    std::span<const uint8_t> bytes_;
-};
-
-}  // namespace
-
-Result<std::unique_ptr<ByteSource>> OpenFileSource(const std::filesystem::path& path)
-{
-    // A movie is read where its frames are, never whole: its size is not
-    // limited.
-    auto file = std::make_unique<InputFile>(path, UINT64_MAX);
-    if (!file->ok()) return Failure(file->Error());
-    return std::unique_ptr<ByteSource>(std::make_unique<FileSource>(std::move(file)));
-}
-
-std::unique_ptr<ByteSource> MemorySource(std::span<const uint8_t> bytes) { return std::make_unique<BufferSource>(bytes); }
 
 // ---------------------------------------------------------------------------
 // RIFF structure

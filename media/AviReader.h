@@ -23,24 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/ByteSource.h"
 #include "engine/Result.h"
 #include "media/Picture.h"
 
 namespace morvane {
-
-// Random access to the bytes of a file or of a buffer.
-class ByteSource {
-public:
-    virtual ~ByteSource() = default;
-    virtual uint64_t Size() const = 0;
-    // Reads `size` bytes at `offset`; false when they are not all there.
-    virtual bool Read(uint64_t offset, void* out, size_t size) = 0;
-};
-
-// A file opened for reading; refused with the system's reason.
-Result<std::unique_ptr<ByteSource>> OpenFileSource(const std::filesystem::path& path);
-// A buffer the caller keeps while the source is used.
-std::unique_ptr<ByteSource> MemorySource(std::span<const uint8_t> bytes);
 
 class AviReader {
 public:

@@ -78,10 +78,11 @@ DecoderMessageSink DecoderAlerts(PictureReport report)
 }
 
 // A reader of the AVI movie `file`; refused with the reason it cannot be
-// read.
+// read.  A movie is read where its frames are, never whole: its size is
+// not limited.
 Result<std::unique_ptr<AviReader>> OpenAviReader(const std::filesystem::path& file)
 {
-    Result<std::unique_ptr<ByteSource>> source = OpenFileSource(file);
+    Result<std::unique_ptr<ByteSource>> source = OpenFileSource(file, UINT64_MAX, ReadAhead::Window);
     if (!source.ok()) return Failure(source.error);
     return AviReader::Open(std::move(*source.value));
 }

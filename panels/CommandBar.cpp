@@ -475,16 +475,17 @@ FileDialogRequest LayerFileRequest(bool save)
 // A file that cannot be opened at all is passed over without a word.
 std::optional<Layer> ReadLayerFile(UiDialogs& ui, const QString& path, int layerNumber)
 {
-    const morvane::Result<std::vector<uint8_t>> file = morvane::ReadFileBytes(LocalFile(path));
+    const morvane::Result<std::unique_ptr<morvane::ByteSource>> file =
+        morvane::OpenFileSource(LocalFile(path), morvane::kMaxInputFileSize);
     if (!file.ok()) return std::nullopt;
-    morvane::Result<Layer> parsed = morvane::ReadLayerFile(LocalFile(path), *file.value);
+    morvane::Result<Layer> parsed = morvane::ReadLayerFile(LocalFile(path), **file.value);
     if (!parsed.ok()) {
         ui.Message(QString::fromStdString(parsed.error));
         return std::nullopt;
     }
     Layer layer = std::move(*parsed.value);
     // The picture (or movie) of the current form goes into this new layer.
-    if (file.value->size() != morvane::kOldLayerFileSize) {
+    if ((*file.value)->Size() != morvane::kOldLayerFileSize) {
         try {
             morvane::LoadLayerPicture(layer, layerNumber, morvane::MovieOpener::Application, ui.Teller());
         } catch (const std::bad_alloc&) {

@@ -16,6 +16,18 @@ namespace {
 // A settings file holds a few short lines; anything much larger is not one.
 constexpr uint64_t kMaxProfileSize = uint64_t(1) << 24;
 
+// Whether a line can stand in a settings file: blank, a comment, a
+// "[Section]" or a "Key=Value".  A NUL byte never does (no value the
+// program writes holds one: it means a binary file).
+bool IsSettingsLine(const QByteArray& line)
+{
+    if (line.contains('\0')) return false;
+    const QByteArray t = line.trimmed();
+    if (t.isEmpty() || t.startsWith(';') || t.startsWith('#')) return true;
+    if (t.startsWith('[')) return t.contains(']');
+    return t.indexOf('=') > 0;
+}
+
 // A value in double quotes loses them, as the Windows profile does.
 QString Unquote(QString v)
 {
@@ -32,23 +44,39 @@ IniProfile::IniProfile(fs::path file) : m_path(std::move(file)) { Reload(); }
 void IniProfile::Reload()
 {
     m_lines.clear();
+    m_byteOrderMark.clear();
+    m_lineEnd = "\n";
     // Read as the program reads every file: only a regular file, so that a
     // named pipe or a device in its place is passed over instead of waited
     // on.  What is there but cannot be read is not written over either.
     const morvane::Result<std::vector<uint8_t>> file = morvane::ReadFileBytes(m_path, kMaxProfileSize);
     std::error_code error;
-    m_passedOver = !file.ok() && fs::exists(m_path, error);
+    m_keptAsItIs = !file.ok() && fs::exists(m_path, error);
     if (!file.ok()) return;
     QByteArray bytes(reinterpret_cast<const char*>(file.value->data()), static_cast<qsizetype>(file.value->size()));
-    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-    if (bytes.endsWith('\n')) bytes.chop(1);
-    if (bytes.isEmpty()) return;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        m_byteOrderMark = bytes.left(3);
+        bytes.remove(0, 3);
+    }
+    bool settings = true;
+    bool lineEndSeen = false;
     QString current;
-    for (QByteArray text : bytes.split('\n')) {
-        if (text.endsWith('\r')) text.chop(1);
+    for (qsizetype at = 0; at < bytes.size();) {
+        const qsizetype newline = bytes.indexOf('\n', at);
+        const qsizetype next = newline < 0 ? bytes.size() : newline + 1;
+        qsizetype end = newline < 0 ? bytes.size() : newline;
+        if (end > at && bytes[end - 1] == '\r') --end;
         Line line;
+        line.bytes = bytes.mid(at, end - at);
+        line.end = bytes.mid(end, next - end);
+        at = next;
+        if (!lineEndSeen && !line.end.isEmpty()) {
+            m_lineEnd = line.end;  // the file's own, for the lines the program adds
+            lineEndSeen = true;
+        }
+        settings = settings && IsSettingsLine(line.bytes);
         // A value keeps its bytes (a file name need not be UTF-8).
-        line.text = DecodeFileName(text);
+        line.text = DecodeFileName(line.bytes);
         const QString t = line.text.trimmed();
         if (t.startsWith('[')) {
             const int close = t.indexOf(']');
@@ -62,6 +90,18 @@ void IniProfile::Reload()
         }
         m_lines.push_back(std::move(line));
     }
+    // Not a settings file (another file named in its place, binary bytes):
+    // its values are read, but it is never written.
+    if (!settings) m_keptAsItIs = true;
+}
+
+IniProfile::Line IniProfile::NewLine(const QString& text) const
+{
+    Line line;
+    line.text = text;
+    line.bytes = EncodeFileName(text);
+    line.end = m_lineEnd;
+    return line;
 }
 
 int IniProfile::FindSection(const QString& section) const
@@ -139,27 +179,27 @@ bool IniProfile::WriteString(const QString& section, const QString& key, const Q
     // Keep the value on one line.
     QString v = value;
     v.replace('\n', ' ').replace('\r', ' ');
-    Line line;
-    line.isKey = true;
-    line.section = section;
-    line.key = key;
-    line.text = key + "=" + v;
 
     int s = FindSection(section);
     if (s < 0) {
-        if (!m_lines.empty() && !m_lines.back().text.trimmed().isEmpty()) m_lines.push_back(Line{});
-        Line head;
+        if (!m_lines.empty() && !m_lines.back().text.trimmed().isEmpty()) m_lines.push_back(NewLine(QString()));
+        Line head = NewLine("[" + section + "]");
         head.isSection = true;
         head.section = section;
-        head.text = "[" + section + "]";
         m_lines.push_back(head);
         s = static_cast<int>(m_lines.size()) - 1;
     }
     const int k = FindKey(s, key);
+    // An existing key keeps its spelling and its line end; a line that
+    // already holds the value stays as it is.
+    const QString name = k >= 0 ? m_lines[k].key : key;
+    Line line = NewLine(name + "=" + v);
+    line.isKey = true;
+    line.section = section;
+    line.key = name;
     if (k >= 0) {
-        line.key = m_lines[k].key;  // keep the spelling already in the file
-        line.text = line.key + "=" + v;
-        m_lines[k] = line;
+        if (!m_lines[k].end.isEmpty()) line.end = m_lines[k].end;
+        if (GetString(section, key) != v) m_lines[k] = line;
     } else {
         // After the section's last non-empty line.
         int at = SectionEnd(s);
@@ -184,13 +224,16 @@ bool IniProfile::DeleteKey(const QString& section, const QString& key)
 
 bool IniProfile::Save() const
 {
-    if (m_passedOver) return false;
+    if (m_keptAsItIs) return false;
     std::error_code ec;
     if (m_path.has_parent_path()) fs::create_directories(m_path.parent_path(), ec);
-    QByteArray bytes;
-    for (const Line& l : m_lines) {
-        bytes += EncodeFileName(l.text);
-        bytes += '\n';
+    // Every line as it was read or made, with its own line end; a last
+    // line without one gets one when lines follow it now.
+    QByteArray bytes = m_byteOrderMark;
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        const Line& l = m_lines[i];
+        bytes += l.bytes;
+        bytes += l.end.isEmpty() && i + 1 < m_lines.size() ? m_lineEnd : l.end;
     }
     // Through the program's writer, which keeps the path's bytes and what
     // the user gave the file (its owner, mode and other names).

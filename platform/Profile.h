@@ -5,10 +5,13 @@
 // stored as plain text, no escaping, and keep their bytes: a file name that
 // is not UTF-8 is read back as it was written (platform/FileName.h).  Every
 // write rewrites the whole file through the program's writer
-// (engine/SafeFile), keeping the other lines, comments included, as they
-// were.  A file that is there but could not be read (a named pipe, a file
-// too large to be one) is left as it is: the values then live in memory
-// only.
+// (engine/SafeFile), keeping the other lines, comments included, byte for
+// byte with their own line ends; the lines it adds end as the file's
+// first line does.  A file that is there but could not be read (a named
+// pipe, a file too large to be one), or that is not a settings file (a
+// line that is not blank, a comment, a section or a key=value: another
+// file named in its place, binary bytes), is left as it is: the values
+// then live in memory only.  A symbolic link is written through.
 #pragma once
 
 #include <QString>
@@ -47,7 +50,9 @@ public:
 
 private:
     struct Line {
-        QString text;      // the line as in the file
+        QByteArray bytes;  // the line as in the file, without its end
+        QByteArray end;    // its line end as in the file ("\n", "\r\n"; none for a last line without one)
+        QString text;      // the line's text
         QString section;   // for a "[Section]" line
         QString key;       // for a "Key=Value" line
         bool isSection = false;
@@ -58,8 +63,11 @@ private:
     int FindKey(int sectionLine, const QString& key) const;   // index of its line, or -1
     int SectionEnd(int sectionLine) const;                    // index after its last line
     bool Save() const;
+    Line NewLine(const QString& text) const;                  // a line the program adds
 
     std::filesystem::path m_path;
     std::vector<Line> m_lines;
-    bool m_passedOver = false;  // the file is there but was not read
+    QByteArray m_byteOrderMark;  // as the file began, if it did with one
+    QByteArray m_lineEnd;        // the end of the lines the program adds
+    bool m_keptAsItIs = false;   // the file is there but is not written: unreadable, or not a settings file
 };

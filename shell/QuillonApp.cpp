@@ -344,7 +344,8 @@ bool CQuillonApp::LoadInterfaceTexture(QString* error)
         if (error) *error = QStringLiteral("Unable to open \"%1\".").arg(DisplayName(m_strInterfaceTexture));
         return false;
     }
-    const morvane::Result<std::vector<uint8_t>> file = morvane::ReadFileBytes(*found);
+    const morvane::Result<std::unique_ptr<morvane::ByteSource>> file =
+        morvane::OpenFileSource(*found, morvane::kMaxInputFileSize);
     if (!file.ok()) {
         if (error) *error = QStringLiteral("Unable to open \"%1\".\n%2.")
                                 .arg(DisplayName(*found), QString::fromStdString(file.error));
@@ -353,7 +354,7 @@ bool CQuillonApp::LoadInterfaceTexture(QString* error)
     // Any file is read as a texture file, unless it is a layer file.
     morvane::FileKind kind = morvane::FileKindOf(found->string());
     if (kind == morvane::FileKind::Other) kind = morvane::FileKind::Texture;
-    morvane::Result<morvane::Texture> parsed = morvane::ParseTextureFile(*file.value, kind);
+    morvane::Result<morvane::Texture> parsed = morvane::ParseTextureFile(**file.value, kind);
     if (!parsed.ok()) {
         if (error) *error = QStringLiteral("\"%1\" cannot be used as a texture.\n%2.")
                                 .arg(DisplayName(*found), QString::fromStdString(parsed.error));

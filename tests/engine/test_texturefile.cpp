@@ -20,6 +20,8 @@
 #include "engine/SafeFile.h"
 #include "engine/TextureFile.h"
 #include "engine/LibraryFile.h"
+#include "support/BytesRead.h"
+#include "support/CountingByteSource.h"
 #include "support/FileSizeLimit.h"
 #include "support/PeakMemory.h"
 #include "support/SampleTextures.h"
@@ -389,6 +391,32 @@ TEST(TextureFile, ALayerFileIsExactlyAsLongAsItsRecordDeclares)
     EXPECT_EQ(EncodeLayerFile(*read.value), animated);
 }
 
+TEST(TextureFile, AReaderTakesOnlyWhatTheLayoutDeclares)
+{
+    // 16 MiB after a texture: its blocks are read, and no byte after them;
+    // the file opens as the texture alone would.
+    const Texture texture = SampleTexture(2, 1, 3);
+    std::vector<uint8_t> zyv = EncodeTextureFile(texture);
+    const uint64_t layout = zyv.size();
+    zyv.resize(zyv.size() + (16 << 20), 0);
+    uint64_t read = 0;
+    test::CountingByteSource textureSource(zyv, read);
+    const Result<Texture> opened = ParseTextureFile(textureSource, FileKind::Texture);
+    ASSERT_TRUE(opened.ok()) << opened.error;
+    EXPECT_TRUE(SameTexture(*opened.value, texture));
+    EXPECT_LE(read, layout);
+
+    // The same after a layer file: its length is checked against its
+    // record before its gradient and keys are read.
+    std::vector<uint8_t> kvo = EncodeLayerFile(SampleLayer(4, 2, true));
+    kvo.resize(kvo.size() + (16 << 20), 0);
+    test::CountingByteSource layerSource(kvo, read);
+    read = 0;
+    EXPECT_EQ(ParseLayerFile(layerSource).error, "It is " + std::to_string(kvo.size()) +
+                                                     " bytes long, but a layer with 2 key frames makes a file of 3682 bytes");
+    EXPECT_LT(read, kLayerBlockSize);
+}
+
 TEST(TextureFile, ExtensionsAreComparedWithoutCase)
 {
     EXPECT_EQ(FileKindOf("a.zyv"), FileKind::Texture);
@@ -728,6 +756,32 @@ TEST_F(TextureFileDisk, AHugeTextureIsRefusedByItsHeadBeforeItIsRead)
     EXPECT_LT(extra, uint64_t(64) << 20);
     EXPECT_EQ(error, "Unable to read \"" + huge.string() + "\": it is not a valid texture file.\nIts layer count (0) is below 1.");
     EXPECT_EQ(largerError, "Unable to open \"" + larger.string() + "\".\nThe file is larger than the 2048 MiB this program reads.");
+}
+
+TEST_F(TextureFileDisk, FilesPaddedTo2GiBAreReadOnlyAsFarAsTheirLayout)
+{
+    // A texture and a layer file, each followed by zeros up to 2 GiB (sparse
+    // files: no disk space taken), read as the editor, the tools and the
+    // library read them.
+    const Texture texture = SampleTexture(2, 1, 3);
+    const fs::path zyv = dir_ / "padded.zyv", kvo = dir_ / "padded.kvo";
+    ASSERT_EQ(WriteTextureFile(zyv, texture).error, "");
+    ASSERT_EQ(WriteLayerFile(kvo, SampleLayer(5)).error, "");
+    for (const fs::path& p : {zyv, kvo}) fs::resize_file(p, uint64_t(1) << 31);
+
+    auto readBoth = [&] { return std::pair(ReadLibraryTexture(zyv), ReadTextureFile(kvo)); };
+    const uint64_t extra = test::PeakExtraBytes([&] { (void)readBoth(); });
+    const uint64_t before = test::BytesReadSoFar();
+    const auto [t, layer] = readBoth();
+    const uint64_t read = test::BytesReadSoFar() - before;
+
+    // The texture's blocks, and less than a layer of the layer file.
+    EXPECT_LT(extra, uint64_t(64) << 20);
+    EXPECT_LE(read, TextureFileSize(texture) + kLayerBlockSize);
+    ASSERT_TRUE(t.ok()) << t.error;
+    EXPECT_TRUE(SameTexture(*t.value, texture));
+    EXPECT_EQ(layer.error, "Unable to read \"" + kvo.string() + "\": it is not a valid layer file.\nIt is 2147483648 "
+                           "bytes long, but a layer without animation makes a file of 1414 bytes.");
 }
 
 TEST(TextureFile, IterationCountsAreKeptAsStoredAndLimitedWhereUsed)

@@ -18,7 +18,7 @@ namespace {
 
 std::unique_ptr<AviReader> MustOpen(const fs::path& file)
 {
-    auto source = OpenFileSource(file);
+    auto source = OpenFileSource(file, UINT64_MAX, ReadAhead::Window);
     EXPECT_TRUE(source.ok()) << source.error;
     if (!source.ok()) return nullptr;
     Result<std::unique_ptr<AviReader>> opened = AviReader::Open(std::move(*source.value));

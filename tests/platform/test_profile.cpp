@@ -96,7 +96,7 @@ TEST(Profile, ANamedPipeInItsPlaceIsPassedOverNotWaitedOn)
     EXPECT_EQ(std::filesystem::status(pipe).type(), std::filesystem::file_type::fifo);
 }
 
-TEST(Profile, ReadsWindowsLineEndsAndAByteOrderMark)
+TEST(Profile, WindowsLineEndsAndAByteOrderMarkAreReadAndKept)
 {
     QTemporaryDir dir;
     const auto path = std::filesystem::path(dir.path().toStdString()) / "p.ini";
@@ -105,7 +105,54 @@ TEST(Profile, ReadsWindowsLineEndsAndAByteOrderMark)
     EXPECT_EQ(p.GetInt("Tip", "StartUp", 7), 0);
     EXPECT_EQ(p.GetInt("Tip", "FilePos", 7), 42);
     EXPECT_EQ(p.Keys("Tip"), (QStringList{"StartUp", "FilePos"}));
-    // Written back with this system's line ends only.
+    // Written back with its own line ends, the lines added too.
     ASSERT_TRUE(p.WriteInt("Tip", "FilePos", 5));
-    EXPECT_EQ(ReadAll(path), "[Tip]\nStartUp=0\nFilePos=5\n");
+    ASSERT_TRUE(p.WriteString("Recent File List", "File1", "/a.zyv"));
+    EXPECT_EQ(ReadAll(path),
+              "\xEF\xBB\xBF[Tip]\r\nStartUp=0\r\nFilePos=5\r\n\r\n[Recent File List]\r\nFile1=/a.zyv\r\n");
+
+    // Lines of either end, and a last line without one: the lines the
+    // program does not change keep their bytes.
+    { std::ofstream(path, std::ios::binary) << "; mine\n[Tip]\r\n StartUp = 1 \nFilePos=\"3\"\r\nTimeStamp=x"; }
+    p.Reload();
+    ASSERT_TRUE(p.WriteInt("Tip", "StartUp", 1));  // the value it holds
+    ASSERT_TRUE(p.WriteInt("Tip", "FilePos", 3));
+    EXPECT_EQ(ReadAll(path), "; mine\n[Tip]\r\n StartUp = 1 \nFilePos=\"3\"\r\nTimeStamp=x");
+    ASSERT_TRUE(p.WriteString("Tip", "TimeStamp", "y"));
+    ASSERT_TRUE(p.WriteString("Tip", "New", "z"));
+    EXPECT_EQ(ReadAll(path), "; mine\n[Tip]\r\n StartUp = 1 \nFilePos=\"3\"\r\nTimeStamp=y\nNew=z\n");
+}
+
+TEST(Profile, AFileThatIsNotASettingsFileIsNeverWritten)
+{
+    QTemporaryDir dir;
+    const std::filesystem::path folder = dir.path().toStdString();
+    const std::string passwd =
+        "root:x:0:0:root:/root:/bin/bash\r\ndaemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\r\n";
+    const std::string binary("\x7F" "ELF\x02\x01\x01\0\0\0=\n\x03\0>\0=\x01\n", 19);
+    // A settings file but for one line that is none.
+    const std::string stray = "[Tip]\nStartUp=0\nthis is no setting\n";
+    for (const std::string& content : {passwd, binary, stray}) {
+        const auto file = folder / "file", link = folder / "Morvane.ini";
+        { std::ofstream(file, std::ios::binary) << content; }
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(file, link);
+        IniProfile p(link);
+        EXPECT_FALSE(p.WriteString("Recent File List", "File1", "/a.zyv"));
+        EXPECT_FALSE(p.WriteInt("Tip", "StartUp", 1));
+        // The settings of the run are held until it ends.
+        EXPECT_EQ(p.GetString("Recent File List", "File1"), "/a.zyv");
+        EXPECT_EQ(ReadAll(file), content);
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+    }
+
+    // A link to a settings file is written through.
+    const auto settings = folder / "kept" / "settings.ini", link = folder / "link.ini";
+    std::filesystem::create_directory(folder / "kept");
+    { std::ofstream(settings, std::ios::binary) << "# mine\n[Tip]\nStartUp=0\n"; }
+    std::filesystem::create_symlink(settings, link);
+    IniProfile p(link);
+    ASSERT_TRUE(p.WriteInt("Tip", "StartUp", 1));
+    EXPECT_EQ(ReadAll(settings), "# mine\n[Tip]\nStartUp=1\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
 }

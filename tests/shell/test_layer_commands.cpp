@@ -12,6 +12,7 @@
 #include "panels/KvoPPal.h"
 #include "panels/KeyFrameDlg.h"
 #include "platform/Dialog.h"
+#include "support/BytesRead.h"
 #include "support/TextureProgram.h"
 #include "support/FileSizeLimit.h"
 #include "tests/media/MovieTestSupport.h"
@@ -292,17 +293,26 @@ TEST_F(LayerCommands, LoadLayerRefusesATextureFileAndALayerFileWithBytesAppended
     WriteFile("longer.kvo", Contents(Path("good.kvo")) + QByteArray(64, '\x5A'));
     // The same texture named as a layer file is told apart by its layout.
     WriteFile("texture.kvo", Contents(Path("mine.zyv")));
+    // 2 GiB of zeros after the layer (a sparse file): refused by its size,
+    // hardly a byte of it read.
+    WriteFile("padded.kvo", Contents(Path("good.kvo")));
+    std::filesystem::resize_file(Path("padded.kvo").toStdString(), uint64_t(1) << 31);
     const QByteArray before = Encoded(Tex());
 
-    LoadLayers({Path("mine.zyv"), Path("longer.kvo"), Path("texture.kvo")});
+    const uint64_t read = BytesReadSoFar();
+    LoadLayers({Path("mine.zyv"), Path("longer.kvo"), Path("texture.kvo"), Path("padded.kvo")});
+    EXPECT_LT(BytesReadSoFar() - read, uint64_t(16) << 20);
     EXPECT_EQ(Encoded(Tex()), before);
-    ASSERT_EQ(Ui().messages.size(), 3u);
+    ASSERT_EQ(Ui().messages.size(), 4u);
     EXPECT_EQ(Ui().messages[0].text, "Unable to read \"" + Path("mine.zyv") +
                                           "\": it is not a valid layer file.\nIt is a texture file, not a layer file.");
     EXPECT_EQ(Ui().messages[1].text, "Unable to read \"" + Path("longer.kvo") +
                                           "\": it is not a valid layer file.\nIt is 1478 bytes long, but a layer "
                                           "without animation makes a file of 1414 bytes.");
     EXPECT_TRUE(Ui().messages[2].text.endsWith("It is a texture file, not a layer file."));
+    EXPECT_EQ(Ui().messages[3].text, "Unable to read \"" + Path("padded.kvo") +
+                                          "\": it is not a valid layer file.\nIt is 2147483648 bytes long, but a "
+                                          "layer without animation makes a file of 1414 bytes.");
 }
 
 TEST_F(LayerCommands, AFailedSaveKeepsTheOldFileAndSaysWhy)

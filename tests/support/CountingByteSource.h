@@ -6,7 +6,7 @@
 #include <memory>
 #include <span>
 
-#include "media/AviReader.h"
+#include "engine/ByteSource.h"
 
 namespace morvane::test {
 

@@ -14,8 +14,8 @@
 // Exit status 0 on success; 1 after a failure, whose message (the one the
 // editor shows) goes to stderr, and no output file is left (memory that
 // runs out is such a failure); 2 for a command line it does not
-// understand.  OUT is never IN.  Interrupted or
-// terminated, it leaves no frame files behind.
+// understand.  OUT is never IN.  A signal that ends it
+// leaves no frame files behind.
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -29,12 +29,12 @@
 #include <utility>
 
 #include "codec/EncoderParams.h"
+#include "engine/EndingSignals.h"
 #include "engine/Noise.h"
 #include "engine/Render.h"
 #include "engine/SafeFile.h"
 #include "engine/TextureFile.h"
 #include "media/Export.h"
-#include "media/FrameFolder.h"
 #include "media/LayerPicture.h"
 #include "tools/SizeArgument.h"
 
@@ -176,7 +176,9 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, o)) return Usage();
     if (const Result<> output = CheckOutput(o); !output.ok())
         return Fail("Unable to save \"" + o.out + "\".\n" + output.error);
-    RemoveFrameFolderOnSignals();
+    // Ended by a signal, it leaves no frames; a pipe whose reader left ends
+    // it as it ends the other commands of a pipeline.
+    HandleEndingSignals(WriteSignals::End);
     // Memory that runs out anywhere (a picture, a movie's frames, the
     // render) ends the work with a message; what was being written is
     // removed as its writer goes.

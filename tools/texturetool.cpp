@@ -120,13 +120,12 @@ bool ParseOptions(int argc, char** argv, Options& o)
 // among them, take the picture whatever their name).
 Result<> CheckOutput(const Options& o)
 {
-    struct stat in {}, out {};
-    const bool exists = ::stat(o.out.c_str(), &out) == 0;
-    if (exists && ::stat(o.in.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+    const WriteDestination out = ClassifyDestination(o.out);
+    struct stat in {};
+    if (out.type != 0 && ::stat(o.in.c_str(), &in) == 0 && in.st_dev == out.device && in.st_ino == out.inode)
         return Failure("\"" + o.out + "\" is the file being read; the output needs another name.");
     const bool ppm = o.out.size() >= 4 && ::strcasecmp(o.out.c_str() + o.out.size() - 4, ".ppm") == 0;
-    const bool file = o.out.rfind("/dev/", 0) != 0 && !OwnDescriptor(o.out) && (!exists || S_ISREG(out.st_mode));
-    if (o.command == "render" && !ppm && file)
+    if (o.command == "render" && !ppm && out.IsNamedFile())
         return Failure("render writes PPM pictures: the name of its output ends in \".ppm\".");
     return {};
 }

@@ -146,12 +146,15 @@ TEST_F(Destinations, ALinkToAPipeIsWrittenIntoAndALinkToAFileStaysALink)
     // A pipe cannot go back to patch a header: the file fails with a reason.
     const fs::path fifo = dir_ / "movie.avi";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
     {
         ReplacingFile f(fifo);
         EXPECT_TRUE(f.ok());
         EXPECT_FALSE(f.WriteAt(0, {}));
         EXPECT_NE(f.Commit().error, "");
     }
+    ::close(reader);
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
 
     // Links to regular files, there or not yet there: the link stays, the
@@ -437,13 +440,20 @@ TEST_F(Destinations, AFileWrittenIntoThatFailsHalfWayHasItsNewContentKept)
         ASSERT_TRUE(full.ok());
         error = f.Commit().error;
     }
-    const std::string start = "File too large: the file holds only part of the new content, which is kept whole in \"";
+    const std::string start =
+        "File too large: the file holds only part of the new content; its old content is kept whole in \"";
+    const std::string middle = "\", the new content in \"";
     ASSERT_EQ(error.substr(0, start.size()), start) << error;
-    const fs::path kept = error.substr(start.size(), error.size() - start.size() - 1);
+    const size_t between = error.find(middle);
+    ASSERT_NE(between, std::string::npos) << error;
+    const fs::path old = error.substr(start.size(), between - start.size());
+    const fs::path kept = error.substr(between + middle.size(), error.size() - between - middle.size() - 1);
+    EXPECT_EQ(old.parent_path(), dir_);
     EXPECT_EQ(kept.parent_path(), dir_);
     EXPECT_EQ(kept.extension(), ".tga");
+    EXPECT_EQ(Text(old), "old");
     EXPECT_EQ(Text(kept), content);
-    EXPECT_EQ(EntryCount(), 3u);
+    EXPECT_EQ(EntryCount(), 4u);
 }
 
 TEST_F(Destinations, TheProcesssOwnDescriptorsAreWrittenAtTheirOffset)

@@ -319,8 +319,8 @@ std::optional<int> DescriptorNamed(const fs::path& path)
     // The folder of this process's descriptors, under any of its names.
     const fs::path folder = whole.parent_path();
     const std::string own = "/proc/" + std::to_string(::getpid()) + "/fd";
-    if (folder == "/dev/fd" || folder == "/proc/self/fd" || folder == own || fs::canonical(folder, ec) == own)
-        return std::stoi(name);
+    if (folder == "/dev/fd") return std::stoi(name);
+    if (folder == "/proc/self/fd" || folder == own || fs::canonical(folder, ec) == own) return std::stoi(name);
     return std::nullopt;
 }
 
@@ -746,18 +746,17 @@ Result<> ReplacingFile::CommitFile()
         Fail(kTakenOver);
         return Failure(error_);
     }
-    bool inPlace = !beside_ || now.inPlace;
-    if (!inPlace && now.kind == WriteDestination::Kind::File) {
-        // The new file is the old one in all but its inode: the same owner,
-        // group and permissions (the owner first: a change of owner may
-        // clear the mode's set-id bits).  Where this process may not give
-        // it that owner or group, the old file is written into instead.
-        if (::fchown(fd_, now.status.st_uid, now.status.st_gid) != 0) {
-            inPlace = true;
-        } else if (::fchmod(fd_, now.status.st_mode & 07777) != 0) {
-            Fail(errno);
-            return Failure(error_);
-        }
+    bool inPlace = !beside_;
+    if (now.inPlace) inPlace = true;
+    // The new file is the old one in all but its inode: the same owner,
+    // group and permissions (the owner first: a change of owner may clear
+    // the mode's set-id bits).  Where this process may not give it that
+    // owner or group, the old file is written into instead.
+    const bool replacing = !inPlace && now.kind == WriteDestination::Kind::File;
+    if (replacing && ::fchown(fd_, now.status.st_uid, now.status.st_gid) != 0) inPlace = true;
+    if (replacing && !inPlace && ::fchmod(fd_, now.status.st_mode & 07777) != 0) {
+        Fail(errno);
+        return Failure(error_);
     }
     return inPlace ? CommitInPlace() : CommitReplaced();
 }
@@ -802,6 +801,14 @@ Result<> ReplacingFile::CommitReplaced()
 Result<> ReplacingFile::CommitInPlace()
 {
     const EndingSignalsDeferred deferred;
+    auto refuse = [&](const std::string& reason) {
+        if (!keptOld_.empty()) ::unlink(keptOld_.c_str());
+        if (!keptNew_.empty()) ::unlink(keptNew_.c_str());
+        keptOld_.clear();
+        keptNew_.clear();
+        Fail(reason + "; the file is left as it was");
+        return Failure(error_);
+    };
     // Opened only now, and checked to be the file that was there when the
     // save began: one that has become another file (or a pipe) meanwhile is
     // not written.
@@ -813,23 +820,12 @@ Result<> ReplacingFile::CommitInPlace()
         return Failure(error_);
     }
     struct stat st {};
-    if (::fstat(through_, &st) != 0 || !existed_ || st.st_dev != device_ || st.st_ino != inode_) {
-        Fail(kTakenOver);
-        return Failure(error_);
-    }
+    if (::fstat(through_, &st) != 0 || !existed_ || st.st_dev != device_ || st.st_ino != inode_) return refuse(kTakenOver);
     ::fcntl(through_, F_SETFL, ::fcntl(through_, F_GETFL) & ~O_NONBLOCK);
 
     // Before the first byte goes in, both contents get names of their own
     // and the new one its room: whatever happens during the copy, one of
     // them is whole in its file.
-    auto refuse = [&](const std::string& reason) {
-        if (!keptOld_.empty()) ::unlink(keptOld_.c_str());
-        if (!keptNew_.empty()) ::unlink(keptNew_.c_str());
-        keptOld_.clear();
-        keptNew_.clear();
-        Fail(reason + "; the file is left as it was");
-        return Failure(error_);
-    };
     const Result<fs::path> keptNew = KeepNewContent();
     if (!keptNew.ok()) return refuse("The new content could not be given a name of its own: " + keptNew.error);
     keptNew_ = *keptNew.value;

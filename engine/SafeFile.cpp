@@ -820,7 +820,8 @@ Result<> ReplacingFile::CommitInPlace()
         return Failure(error_);
     }
     struct stat st {};
-    if (::fstat(through_, &st) != 0 || !existed_ || st.st_dev != device_ || st.st_ino != inode_) return refuse(kTakenOver);
+    if (::fstat(through_, &st) != 0) return refuse(SystemReason(errno));
+    if (!existed_ || st.st_dev != device_ || st.st_ino != inode_) return refuse(kTakenOver);
     ::fcntl(through_, F_SETFL, ::fcntl(through_, F_GETFL) & ~O_NONBLOCK);
 
     // Before the first byte goes in, both contents get names of their own
@@ -831,7 +832,7 @@ Result<> ReplacingFile::CommitInPlace()
     keptNew_ = *keptNew.value;
     FileDescriptor reading(::open(path_.c_str(), O_RDONLY | flags));
     struct stat old {};
-    if (reading.get() < 0 || ::fstat(reading.get(), &old) != 0 || old.st_dev != device_ || old.st_ino != inode_)
+    if (reading.get() < 0 || ::fstat(reading.get(), &old) != 0 || old.st_dev != st.st_dev || old.st_ino != st.st_ino)
         return refuse("Its old content cannot be read for a copy to keep meanwhile");
     const Result<fs::path> keptOld = KeepOldContent(reading.get());
     if (!keptOld.ok()) return refuse(keptOld.error);

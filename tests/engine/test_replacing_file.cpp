@@ -667,13 +667,13 @@ TEST_F(Destinations, AKillDuringTheCopyLeavesTheOldAndTheNewContentWholeInNamedF
         return WriteFileReplacing(file, Bytes(kNew)).error + " (not killed)";
     });
     ASSERT_TRUE(end.EndedBy(SIGKILL)) << end.status << " " << end.text;
-    EXPECT_EQ(Text(file).substr(0, 1 << 20), kNew.substr(0, 1 << 20)) << "killed inside the copy";
+    EXPECT_TRUE(Text(file).substr(0, 1 << 20) == kNew.substr(0, 1 << 20)) << "killed inside the copy";
 
     const std::vector<fs::path> old = Named(dir_, "morvane-old-"), fresh = Named(dir_, "morvane-unsaved-");
     ASSERT_EQ(old.size(), 1u);
     ASSERT_EQ(fresh.size(), 1u);
-    EXPECT_EQ(Text(old[0]), kOld);
-    EXPECT_EQ(Text(fresh[0]), kNew);
+    EXPECT_TRUE(Text(old[0]) == kOld);
+    EXPECT_TRUE(Text(fresh[0]) == kNew);
     EXPECT_EQ(fresh[0].extension(), ".ppm");
     // They are the user's, not leftovers that a later save takes away.
     EXPECT_EQ(WriteFileReplacing(dir_ / "later.ppm", Bytes("x")).error, "");
@@ -696,8 +696,8 @@ TEST_F(Destinations, ASignalToEndDuringTheCopyTakesEffectOnceTheFileHoldsTheNewC
         return WriteFileReplacing(file, Bytes(kNew)).error + " (not ended)";
     });
     EXPECT_TRUE(end.EndedBy(SIGTERM)) << end.status << " " << end.text;
-    EXPECT_EQ(Text(file), kNew);
-    EXPECT_EQ(Text(other), kNew);
+    EXPECT_TRUE(Text(file) == kNew);
+    EXPECT_TRUE(Text(other) == kNew);
     EXPECT_EQ(EntryCount(), 2u) << "its named copies are gone";
 }
 

@@ -985,16 +985,21 @@ Result<fs::path> ReplacingFile::KeepNewContent()
 // Copies the file's old content (open as `from`) into a file of its own,
 // beside the file or, where its folder may not be written, in the
 // temporary folder, flushed to the disk: its name, or why there is none.
+// The copy is named only once it is whole (where the file system has
+// unnamed files): a name never shows part of the old content.
 Result<fs::path> ReplacingFile::KeepOldContent(int from)
 {
     int err = 0;
     for (const fs::path& folder : {FolderOf(path_), TemporaryFolder()}) {
         fs::path kept;
-        int fd = -1;
-        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-            kept = KeptName(folder, "old", path_);
-            fd = ::open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (fd < 0 && errno != EEXIST) break;
+        int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        const bool unnamed = fd >= 0;
+        if (!unnamed && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+            for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+                kept = KeptName(folder, "old", path_);
+                fd = ::open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                if (fd < 0 && errno != EEXIST) break;
+            }
         }
         if (fd < 0) {
             err = errno;
@@ -1003,9 +1008,14 @@ Result<fs::path> ReplacingFile::KeepOldContent(int from)
         }
         err = CopyWhole(from, fd);
         if (err == 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) err = errno;
+        for (int attempt = 0; unnamed && err == 0 && attempt < 100; ++attempt) {
+            kept = KeptName(folder, "old", path_);
+            err = LinkUnnamed(fd, kept);
+            if (err != EEXIST) break;
+        }
         if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
         if (err == 0) return kept;
-        ::unlink(kept.c_str());
+        if (!unnamed) ::unlink(kept.c_str());
         break;
     }
     if (err == ENOSPC || err == EDQUOT)

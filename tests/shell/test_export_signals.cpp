@@ -4,14 +4,13 @@
 // message and the editor lives on.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <cstring>
 #include <filesystem>
@@ -134,35 +133,18 @@ TEST(EndedExport, ASaveIntoAPipeWhoseReaderLeftSaysSoAndTheEditorLivesOn)
     const fs::path root = dir.path().toStdString();
     // Its picture (some 900 KB) is far more than a pipe holds.
     ASSERT_EQ(WriteTextureFile(root / "big.zyv", ThreeLayers(640, 480)).error, "");
-    const fs::path fifo = root / "p.tga", errors = root / "stderr.txt";
+    const fs::path fifo = root / "p.tga";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
-
-    // The editor's messages go to its stderr, kept in a file.
-    const int saved = ::dup(2), file = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(file, 0);
-    ::dup2(file, 2);
-    const pid_t editor = StartChild({MORVANE_EXPORTING_EDITOR, (root / "big.zyv").string(), fifo.string(),
-                                     (root / "Morvane.ini").string()},
-                                    {"MORVANE_ROOT=" + (root / "root").string(), "XDG_RUNTIME_DIR=" + root.string(),
-                                     "QT_QPA_PLATFORM=offscreen"});
-    ::dup2(saved, 2);
-    ::close(saved);
-    ::close(file);
-    ASSERT_GT(editor, 0);
-
-    // One byte taken, then the reader is gone.
-    char byte = 0;
-    ssize_t got = -1;
-    for (int i = 0; i < 600 && got <= 0; ++i) {
-        pollfd p{reader, POLLIN, 0};
-        if (::poll(&p, 1, 100) > 0) got = ::read(reader, &byte, 1);
-    }
-    ::close(reader);
-    EXPECT_EQ(got, 1);
-    const int status = WaitAtMost(editor, 60);
-    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
-    EXPECT_EQ(Text(errors), "Unable to save \"" + fifo.string() +
-                                "\".\nThe program reading the pipe stopped reading before the end.\n");
+    // The editor saves into the pipe, whose reader takes one byte and leaves.
+    const std::string editor = std::string("MORVANE_ROOT='") + (root / "root").string() + "' XDG_RUNTIME_DIR='" +
+                               root.string() + "' QT_QPA_PLATFORM=offscreen " + MORVANE_EXPORTING_EDITOR + " '" +
+                               (root / "big.zyv").string() + "' '" + fifo.string() + "' '" +
+                               (root / "Morvane.ini").string() + "' 2> '" + (root / "stderr.txt").string() + "'";
+    const int rc = std::system(("cd '" + root.string() + "' && { " + editor + " & head -c 1 p.tga > /dev/null; " +
+                                "wait $!; echo $? > rc.txt; }")
+                                   .c_str());
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(Text(root / "rc.txt"), "1\n") << "128 + 13 would be the end by SIGPIPE";
+    EXPECT_EQ(Text(root / "stderr.txt"), "Unable to save \"" + fifo.string() +
+                                             "\".\nThe program reading the pipe stopped reading before the end.\n");
 }

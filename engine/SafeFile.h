@@ -10,7 +10,7 @@
 // file, and only once every one of them has been written does the
 // destination take them.  A write that fails (full disk, lost permission)
 // leaves the old file as it was, and a process that dies while writing
-// leaves nothing behind.
+// leaves nothing behind (a file copied into excepted, below).
 //
 // How the destination takes the bytes depends on what it is (one
 // classification, ClassifyDestination, decides; the exports and the tools
@@ -186,7 +186,8 @@ Result<> WriteFileReplacing(const std::filesystem::path& path, std::span<const u
 // Write does nothing and Commit reports that failure; a file never
 // committed leaves nothing at `path` or beside it (a pipe, a device or an
 // existing file is left as it is).  A destination that cannot be written
-// (read-only, a folder, a loop of links) fails the file at once.
+// (read-only, a folder, a loop of links, a named pipe nobody reads)
+// fails the file at once.
 class ReplacingFile {
 public:
     explicit ReplacingFile(const std::filesystem::path& path, Durability durability = Durability::Synced);
@@ -217,7 +218,7 @@ public:
 
     // Writes the last bytes, flushes them to the disk (Synced) and puts the
     // file in place.  Fails with the reason (and nothing is left, unless the
-    // reason names the file that keeps the new content).
+    // reason names the files that keep the old and the new content).
     Result<> Commit();
 
 private:

@@ -2,12 +2,17 @@
 // runs it, and the recent files are kept when it ends.
 #include <QApplication>
 
+#include "engine/EndingSignals.h"
 #include "platform/FileName.h"
 #include "platform/QtDialogs.h"
 #include "shell/QuillonApp.h"
 
 int main(int argc, char** argv)
 {
+    // A save into a pipe whose reader left, or past the file size limit,
+    // fails with its message; the open documents stay.  A signal that ends
+    // the editor takes a movie export's frames with it.
+    morvane::HandleEndingSignals(morvane::WriteSignals::Ignore);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Morvane"));
     QtDialogs dialogs;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "codec/EncoderCore.h"
 #include "codec/Idct.h"
@@ -585,7 +586,9 @@ bool EncodeWithParameters(EncoderParameters params, const EncodeRequest& request
 
     // The stream goes to the shared writer's unnamed temporary file and
     // appears at the output path only when complete.
-    ReplacingFile out(request.outputPath);
+    std::optional<ReplacingFile> opened;
+    if (!request.output) opened.emplace(request.outputPath);
+    ReplacingFile& out = request.output ? *request.output : *opened;
     if (!out.ok()) {
         sink.Report("Couldn't create output file " + request.outputPath);
         return false;

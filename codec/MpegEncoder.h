@@ -20,6 +20,8 @@
 
 namespace morvane {
 
+class ReplacingFile;
+
 // One reconstructed picture, as a decoder of the stream reconstructs it:
 // Y, Cb, Cr 4:2:0 planes of the coded size (width and height rounded up to
 // macroblocks; rows of `codedWidth` and `codedWidth / 2` bytes).  Pictures
@@ -37,6 +39,10 @@ struct ReconstructedPicture {
 
 struct EncodeRequest {
     std::string outputPath;
+    // The output opened already by the caller (a named pipe's reader sees
+    // the stream end each time the pipe is closed), which the encoder
+    // commits; when none, the encoder opens `outputPath` itself.
+    ReplacingFile* output = nullptr;
     int videoFormat = kVideoMpeg1;  // -1 MPEG-1, 0 PAL, 1 NTSC, 2 SECAM
     int width = 0, height = 0;      // picture size in pixels
     int frameCount = 0;             // frames to code: mpeg0000 .. mpeg<N-1>

@@ -1,8 +1,11 @@
 #include "engine/SafeFile.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -11,6 +14,8 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+
+#include "engine/EndingSignals.h"
 
 namespace fs = std::filesystem;
 
@@ -287,6 +292,10 @@ fs::path TemporaryFolder()
 
 namespace {
 
+constexpr char kTakenOver[] = "Another file took its name while it was being saved";
+constexpr char kNobodyReads[] = "It is a named pipe that nobody reads";
+constexpr char kReaderLeft[] = "The program reading the pipe stopped reading before the end";
+
 // The name a symbolic link leads to; empty when it cannot be read.
 fs::path NextLink(const fs::path& link)
 {
@@ -294,21 +303,6 @@ fs::path NextLink(const fs::path& link)
     const fs::path to = fs::read_symlink(link, ec);
     if (ec || to.empty()) return {};
     return to.is_absolute() ? to : link.parent_path() / to;
-}
-
-// The file a chain of symbolic links leads to, whether it exists or not;
-// the path itself when it is no link.  Nothing for a chain longer than the
-// system follows.
-std::optional<fs::path> LinkTarget(fs::path path)
-{
-    std::error_code ec;
-    for (int hops = 0; fs::is_symlink(path, ec); ++hops) {
-        if (hops == kMostLinks) return std::nullopt;
-        fs::path next = NextLink(path);
-        if (next.empty()) break;
-        path = std::move(next);
-    }
-    return path;
 }
 
 // The descriptor that `path` itself names, a link there not followed.
@@ -325,9 +319,32 @@ std::optional<int> DescriptorNamed(const fs::path& path)
     // The folder of this process's descriptors, under any of its names.
     const fs::path folder = whole.parent_path();
     const std::string own = "/proc/" + std::to_string(::getpid()) + "/fd";
-    if (folder == "/dev/fd" || folder == "/proc/self/fd" || folder == own || fs::canonical(folder, ec) == own)
-        return std::stoi(name);
+    if (folder == "/dev/fd") return std::stoi(name);
+    if (folder == "/proc/self/fd" || folder == own || fs::canonical(folder, ec) == own) return std::stoi(name);
     return std::nullopt;
+}
+
+// Where a chain of symbolic links leads: to one of this process's
+// descriptors, named so on the way, or to a name that is no link (whether
+// anything is there or not).  `loop` for a chain longer than the system
+// follows.
+struct LinkEnd {
+    fs::path path;
+    std::optional<int> descriptor;
+    bool loop = false;
+};
+
+LinkEnd FollowLinks(fs::path path)
+{
+    std::error_code ec;
+    for (int hops = 0;; ++hops) {
+        if (const std::optional<int> descriptor = DescriptorNamed(path)) return {path, descriptor};
+        if (!fs::is_symlink(path, ec)) return {path, std::nullopt};
+        if (hops == kMostLinks) return {path, std::nullopt, true};
+        fs::path next = NextLink(path);
+        if (next.empty()) return {path, std::nullopt};
+        path = std::move(next);
+    }
 }
 
 // Why a file could not be opened for writing, by the system's reason.
@@ -371,18 +388,121 @@ bool HasAccessList(const fs::path& path)
     return ::getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) > 0;
 }
 
+// Whether this process can give a new file the owner and group of `st`:
+// root can; another user only their own file, of one of their groups.
+bool CanGiveOwner(const struct stat& st)
+{
+    if (::geteuid() == 0) return true;
+    if (st.st_uid != ::geteuid()) return false;
+    if (st.st_gid == ::getegid()) return true;
+    std::vector<gid_t> groups(static_cast<size_t>(std::max(::getgroups(0, nullptr), 0)));
+    const int n = ::getgroups(static_cast<int>(groups.size()), groups.data());
+    return n > 0 && std::find(groups.begin(), groups.begin() + n, st.st_gid) != groups.begin() + n;
+}
+
+bool MayWriteFolder(const fs::path& folder)
+{
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// The room where a file lies: in `folder`, or (`descriptor` not -1) that
+// of an open file.
+void MeasureRoom(WriteDestination& where, const fs::path& folder, int descriptor = -1)
+{
+    std::error_code ec;
+    where.folder = fs::absolute(folder, ec);
+    if (ec) where.folder = folder;
+    struct statvfs vfs {};
+    struct stat st {};
+    const bool measured = descriptor >= 0 ? ::fstatvfs(descriptor, &vfs) == 0 && ::fstat(descriptor, &st) == 0
+                                          : ::statvfs(folder.c_str(), &vfs) == 0 && ::stat(folder.c_str(), &st) == 0;
+    if (!measured) return;
+    where.room = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+    where.folderDevice = st.st_dev;
+}
+
+WriteDestination ClassifyDescriptor(WriteDestination where, int descriptor)
+{
+    where.descriptor = descriptor;
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    struct stat st {};
+    if (flags < 0 || ::fstat(descriptor, &st) != 0) {
+        where.refusal = SystemReason(errno);
+        return where;
+    }
+    where.type = st.st_mode & S_IFMT;
+    where.device = st.st_dev;
+    where.inode = st.st_ino;
+    if ((flags & O_ACCMODE) == O_RDONLY) {
+        where.refusal = "It is open for reading only";
+    } else if (S_ISDIR(st.st_mode)) {
+        where.refusal = NotAFile(st.st_mode);
+    } else {
+        where.kind = WriteDestination::Kind::Descriptor;
+        if (S_ISREG(st.st_mode)) {
+            std::error_code ec;
+            const fs::path file = fs::read_symlink("/proc/self/fd/" + std::to_string(descriptor), ec);
+            MeasureRoom(where, ec ? FolderOf(where.path) : FolderOf(file), descriptor);
+        }
+    }
+    return where;
+}
+
 }  // namespace
 
-std::optional<int> OwnDescriptor(const fs::path& path)
+WriteDestination ClassifyDestination(const fs::path& requested)
 {
-    fs::path name = path;
-    for (int hops = 0;; ++hops) {
-        if (const std::optional<int> descriptor = DescriptorNamed(name)) return descriptor;
-        std::error_code ec;
-        if (hops == kMostLinks || !fs::is_symlink(name, ec)) return std::nullopt;
-        name = NextLink(name);
-        if (name.empty()) return std::nullopt;
+    WriteDestination where;
+    where.path = requested;
+    if (requested.filename().empty()) {
+        where.refusal = NotAFile(S_IFDIR);
+        return where;
     }
+    const LinkEnd end = FollowLinks(requested);
+    if (end.descriptor) return ClassifyDescriptor(std::move(where), *end.descriptor);
+    if (end.loop) {
+        where.refusal = kLinkLoop;
+        return where;
+    }
+    where.path = end.path;
+    const fs::path folder = FolderOf(where.path);
+    struct stat st {};
+    if (::stat(where.path.c_str(), &st) != 0) {
+        if (errno == ELOOP) {
+            where.refusal = kLinkLoop;
+        } else if (errno != ENOENT) {
+            where.refusal = SystemReason(errno);
+        } else {
+            where.kind = WriteDestination::Kind::NewFile;
+            MeasureRoom(where, folder);
+        }
+        return where;
+    }
+    where.type = st.st_mode & S_IFMT;
+    where.device = st.st_dev;
+    where.inode = st.st_ino;
+    // A named pipe or a device is written into as it is (it cannot be
+    // replaced, and must not be); anything else that is not a regular file
+    // is refused.
+    if (S_ISFIFO(st.st_mode)) {
+        where.kind = WriteDestination::Kind::Pipe;
+    } else if (S_ISCHR(st.st_mode)) {
+        where.kind = WriteDestination::Kind::Device;
+    } else if (!S_ISREG(st.st_mode)) {
+        where.refusal = NotAFile(st.st_mode);
+    } else if (std::string refusal = WriteRefusal(where.path, st); !refusal.empty()) {
+        where.refusal = std::move(refusal);
+    } else {
+        where.kind = WriteDestination::Kind::File;
+        where.status = st;
+        // A file with other names or an access list is written into, so
+        // that it stays the one file with all of them; so is one whose
+        // owner or group a new file could not be given, or whose folder
+        // may not take a new file.
+        where.inPlace = st.st_nlink > 1 || HasAccessList(where.path) || !CanGiveOwner(st) || !MayWriteFolder(folder);
+        MeasureRoom(where, folder);
+    }
+    return where;
 }
 
 Result<> WriteFileReplacing(const fs::path& path, std::span<const uint8_t> bytes, Durability durability)
@@ -399,39 +519,38 @@ Result<> SyncFolder(const fs::path& folder)
     return {};
 }
 
+void (*ReplacingFile::afterCopiedPiece_)(uint64_t) = nullptr;
+
 ReplacingFile::ReplacingFile(const fs::path& requested, Durability durability)
     : path_(requested), durability_(durability)
 {
-    if (path_.filename().empty()) {
-        Fail(NotAFile(S_IFDIR));
+    const WriteDestination where = ClassifyDestination(requested);
+    if (!where.ok()) {
+        Fail(where.refusal);
         return;
     }
-    if (const std::optional<int> descriptor = OwnDescriptor(path_)) {
-        OpenDescriptor(*descriptor);
-        return;
+    path_ = where.path;
+    switch (where.kind) {
+    case WriteDestination::Kind::Descriptor:
+        OpenDescriptor(where.descriptor);
+        break;
+    case WriteDestination::Kind::Pipe:
+    case WriteDestination::Kind::Device:
+        target_ = Target::Stream;
+        OpenStream();
+        break;
+    case WriteDestination::Kind::NewFile:
+    case WriteDestination::Kind::File:
+        OpenFile(where);
+        break;
+    case WriteDestination::Kind::Refused:
+        break;
     }
-    // What the path names now, symbolic links followed: a named pipe or a
-    // device is written into as it is (it cannot be replaced, and must not
-    // be); anything else that is not a regular file is refused, as is a name
-    // that the system itself would not follow to its end (LinkTarget).
-    struct stat st {};
-    const bool exists = ::stat(path_.c_str(), &st) == 0;
-    if (exists) {
-        if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) {
-            target_ = Target::Stream;  // opened at the first write: a pipe waits for its reader
-            return;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            Fail(NotAFile(st.st_mode));
-            return;
-        }
-    }
-    const std::optional<fs::path> end = LinkTarget(path_);
-    if (!end) {
-        Fail(kLinkLoop);
-        return;
-    }
-    path_ = *end;
+}
+
+// Prepares the new content of a regular file, new or existing.
+void ReplacingFile::OpenFile(const WriteDestination& where)
+{
     if (durability_ == Durability::Scratch) {
         target_ = Target::Scratch;
         fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -442,47 +561,17 @@ ReplacingFile::ReplacingFile(const fs::path& requested, Durability durability)
         named_ = path_;  // removed unless committed
         return;
     }
-    if (exists) {
-        OpenExisting(st);
-    } else if (const int err = OpenTemporary(FolderOf(path_))) {
-        Fail(err);
-    }
-}
-
-// Prepares the replacement of the existing regular file `path_` whose
-// status is `st`.
-void ReplacingFile::OpenExisting(const struct stat& st)
-{
-    if (std::string refusal = WriteRefusal(path_, st); !refusal.empty()) {
-        Fail(std::move(refusal));
-        return;
-    }
-    device_ = st.st_dev;
-    inode_ = st.st_ino;
-    // A file with other names or an access list is written into, so that
-    // it stays the one file with all of them.
-    if (st.st_nlink > 1 || HasAccessList(path_)) target_ = Target::Filled;
+    existed_ = where.kind == WriteDestination::Kind::File;
+    device_ = where.device;
+    inode_ = where.inode;
     int err = OpenTemporary(FolderOf(path_));
-    if (err == EACCES || err == EPERM) {
+    if (existed_ && (err == EACCES || err == EPERM)) {
         // A folder this process may not write into: its file can still be
         // written, with the new bytes kept meanwhile where files may be made.
-        target_ = Target::Filled;
+        beside_ = false;
         err = OpenTemporary(TemporaryFolder());
     }
-    if (err != 0) {
-        Fail(err);
-        return;
-    }
-    if (target_ == Target::Filled) return;
-    // The new file is the old one in all but its inode: the same owner,
-    // group and permissions (the owner first: a change of owner may clear
-    // the mode's set-id bits).  Where this process may not give it that
-    // owner or group, the old file is written into instead.
-    if (::fchown(fd_, st.st_uid, st.st_gid) != 0) {
-        target_ = Target::Filled;
-        return;
-    }
-    if (::fchmod(fd_, st.st_mode & 07777) != 0) Fail(errno);
+    if (err != 0) Fail(err);
 }
 
 // Prepares writing through this process's open descriptor `descriptor`: a
@@ -490,23 +579,11 @@ void ReplacingFile::OpenExisting(const struct stat& st)
 // the end, at the descriptor's offset (at the file's end when it appends).
 void ReplacingFile::OpenDescriptor(int descriptor)
 {
-    const int flags = ::fcntl(descriptor, F_GETFL);
     struct stat st {};
-    if (flags < 0 || ::fstat(descriptor, &st) != 0) {
-        Fail(errno);
-        return;
-    }
-    if ((flags & O_ACCMODE) == O_RDONLY) {
-        Fail("It is open for reading only");
-        return;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        Fail(NotAFile(st.st_mode));
-        return;
-    }
     const int copy = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
-    if (copy < 0) {
+    if (copy < 0 || ::fstat(copy, &st) != 0) {
         Fail(errno);
+        if (copy >= 0) ::close(copy);
         return;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -544,14 +621,29 @@ int ReplacingFile::OpenTemporary(const fs::path& dir)
     return errno;
 }
 
-bool ReplacingFile::OpenStream()
+// Opens the named pipe or the device without waiting, then lets its writes
+// wait as they would.  A pipe that nobody reads is refused; a reader that
+// starts at the same moment (the other end of a pipeline) is given a
+// second to open it.
+void ReplacingFile::OpenStream()
 {
-    if (fd_ >= 0) return true;
-    do {
-        fd_ = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) Fail(errno);
-    return ok();
+    constexpr int kWaits = 100;
+    for (int waited = 0;; ++waited) {
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd_ >= 0) break;
+        const int err = errno;
+        if (err == EINTR) continue;
+        struct stat st {};
+        const bool pipe = ::stat(path_.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+        if (err == ENXIO && pipe && waited < kWaits) {
+            ::usleep(10000);
+            continue;
+        }
+        if (err == ENXIO && pipe) Fail(kNobodyReads);
+        else Fail(err);
+        return;
+    }
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
 }
 
 ReplacingFile::~ReplacingFile() { Discard(); }
@@ -579,10 +671,12 @@ void ReplacingFile::Fail(std::string reason)
 // on (over bytes already written).
 bool ReplacingFile::WriteThrough(std::span<const uint8_t> bytes, std::optional<uint64_t> at)
 {
-    if (target_ == Target::Stream && !bytes.empty() && !OpenStream()) return false;
     if (!ok()) return false;
     size_t done = 0;
-    if (const int err = WriteAll(fd_, bytes, at, done)) Fail(err);
+    if (const int err = WriteAll(fd_, bytes, at, done)) {
+        if (err == EPIPE && target_ == Target::Stream) Fail(kReaderLeft);
+        else Fail(err);
+    }
     return ok();
 }
 
@@ -618,18 +712,16 @@ Result<> ReplacingFile::Commit()
 {
     if (!Flush()) return Failure(error_);
     switch (target_) {
-    case Target::Replaced:
-        return CommitReplaced();
-    case Target::Filled:
+    case Target::File:
+        return CommitFile();
     case Target::Descriptor:
-        return CommitCopy();
+        return CommitThrough();
     case Target::Stream:
     case Target::Scratch:
         break;
     }
     // Nothing to put in place; a pipe's reader sees the end of the bytes
     // when it is closed.
-    if (target_ == Target::Stream && !OpenStream()) return Failure(error_);
     const int closed = ::close(fd_);
     fd_ = -1;
     if (closed != 0 && errno != EINTR) {
@@ -638,6 +730,35 @@ Result<> ReplacingFile::Commit()
     }
     named_.clear();
     return {};
+}
+
+// Puts the new content in place, deciding only now how: while it was
+// written the file may have been given another name or owner, or changed
+// its mode.
+Result<> ReplacingFile::CommitFile()
+{
+    const WriteDestination now = ClassifyDestination(path_);
+    if (!now.ok()) {
+        Fail(now.refusal);
+        return Failure(error_);
+    }
+    if (!now.IsNamedFile() || now.path != path_) {
+        Fail(kTakenOver);
+        return Failure(error_);
+    }
+    bool inPlace = !beside_;
+    if (now.inPlace) inPlace = true;
+    // The new file is the old one in all but its inode: the same owner,
+    // group and permissions (the owner first: a change of owner may clear
+    // the mode's set-id bits).  Where this process may not give it that
+    // owner or group, the old file is written into instead.
+    const bool replacing = !inPlace && now.kind == WriteDestination::Kind::File;
+    if (replacing && ::fchown(fd_, now.status.st_uid, now.status.st_gid) != 0) inPlace = true;
+    if (replacing && !inPlace && ::fchmod(fd_, now.status.st_mode & 07777) != 0) {
+        Fail(errno);
+        return Failure(error_);
+    }
+    return inPlace ? CommitInPlace() : CommitReplaced();
 }
 
 Result<> ReplacingFile::CommitReplaced()
@@ -674,54 +795,104 @@ Result<> ReplacingFile::CommitReplaced()
     return {};
 }
 
-// Copies the whole temporary file into the existing file (from its start,
-// then cut to the new length) or through the descriptor (at its offset);
-// the temporary file goes only once the destination holds every byte.
-Result<> ReplacingFile::CommitCopy()
+// Copies the new content into the existing file, which stays the same
+// file (from its start, then cut to the new length).  Signals that would
+// end the process meanwhile wait until it is done.
+Result<> ReplacingFile::CommitInPlace()
 {
-    if (target_ == Target::Filled) {
-        // Opened only now, and checked to be the file that was there: one
-        // that has become another file (or a pipe) meanwhile is not written.
-        through_ = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (through_ < 0) {
-            const int err = errno;
-            Fail(OpeningReason(err));
-            return Failure(error_);
-        }
-        struct stat st {};
-        if (::fstat(through_, &st) != 0 || st.st_dev != device_ || st.st_ino != inode_) {
-            Fail("Another file took its name while it was being saved");
-            return Failure(error_);
-        }
-        ::fcntl(through_, F_SETFL, ::fcntl(through_, F_GETFL) & ~O_NONBLOCK);
+    const EndingSignalsDeferred deferred;
+    auto refuse = [&](const std::string& reason) {
+        if (!keptOld_.empty()) ::unlink(keptOld_.c_str());
+        if (!keptNew_.empty()) ::unlink(keptNew_.c_str());
+        keptOld_.clear();
+        keptNew_.clear();
+        Fail(reason + "; the file is left as it was");
+        return Failure(error_);
+    };
+    // Opened only now, and checked to be the file that was there when the
+    // save began: one that has become another file (or a pipe) meanwhile is
+    // not written.
+    const int flags = O_NOCTTY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    through_ = ::open(path_.c_str(), O_WRONLY | flags);
+    if (through_ < 0) {
+        const int err = errno;
+        Fail(OpeningReason(err));
+        return Failure(error_);
     }
+    struct stat st {};
+    if (::fstat(through_, &st) != 0) return refuse(SystemReason(errno));
+    if (!existed_ || st.st_dev != device_ || st.st_ino != inode_) return refuse(kTakenOver);
+    ::fcntl(through_, F_SETFL, ::fcntl(through_, F_GETFL) & ~O_NONBLOCK);
+
+    // Before the first byte goes in, both contents get names of their own
+    // and the new one its room: whatever happens during the copy, one of
+    // them is whole in its file.
+    const Result<fs::path> keptNew = KeepNewContent();
+    if (!keptNew.ok()) return refuse("The new content could not be given a name of its own: " + keptNew.error);
+    keptNew_ = *keptNew.value;
+    FileDescriptor reading(::open(path_.c_str(), O_RDONLY | flags));
+    struct stat old {};
+    if (reading.get() < 0 || ::fstat(reading.get(), &old) != 0 || old.st_dev != st.st_dev || old.st_ino != st.st_ino)
+        return refuse("Its old content cannot be read for a copy to keep meanwhile");
+    const Result<fs::path> keptOld = KeepOldContent(reading.get());
+    if (!keptOld.ok()) return refuse(keptOld.error);
+    keptOld_ = *keptOld.value;
+    if (const std::string refusal = ReserveRoom(through_); !refusal.empty()) return refuse(refusal);
+
     bool touched = false;
     int err = CopyInto(through_, touched);
     const int closed = ::close(through_);
     through_ = -1;
     if (err == 0 && closed != 0 && errno != EINTR) err = errno;
     if (err == 0) {
+        ::unlink(keptOld_.c_str());
+        ::unlink(keptNew_.c_str());
+        keptOld_.clear();
+        keptNew_.clear();
         Discard();
         return {};
     }
+    if (!touched) return refuse(SystemReason(err));
+    Fail(SystemReason(err) + ": the file holds only part of the new content; its old content is kept whole in " +
+         Quoted(keptOld_.string()) + ", the new content in " + Quoted(keptNew_.string()));
+    return Failure(error_);
+}
+
+// Writes the whole temporary file through this process's descriptor, at
+// its offset; the temporary file goes only once every byte went through.
+Result<> ReplacingFile::CommitThrough()
+{
+    bool touched = false;
+    int err = 0;
+    {
+        const EndingSignalsDeferred deferred;
+        err = CopyInto(through_, touched);
+        const int closed = ::close(through_);
+        through_ = -1;
+        if (err == 0 && closed != 0 && errno != EINTR) err = errno;
+        if (err == 0) Discard();
+    }
+    if (err == 0) return {};
     if (!touched) {
         Fail(err);
         return Failure(error_);
     }
     // The destination now holds part of the new bytes: they are all kept,
     // under a name the message gives.
-    const std::string kept = KeepNewContent();
+    const Result<fs::path> kept = KeepNewContent();
     std::string reason = SystemReason(err) + ": the file holds only part of the new content";
-    if (!kept.empty()) reason += ", which is kept whole in \"" + kept + "\"";
+    if (kept.ok()) reason += ", which is kept whole in " + Quoted(kept.value->string());
     Fail(std::move(reason));
     return Failure(error_);
 }
 
 // Copies the temporary file into `to`; the system's reason when it cannot
-// (0 when it did).  `touched` tells whether `to` was changed at all.
+// (0 when it did).  `touched` tells whether `to` was changed at all.  A
+// file copied into is flushed to the disk whatever the durability: its
+// old content's copy goes once it holds the new one.
 int ReplacingFile::CopyInto(int to, bool& touched)
 {
-    const bool positioned = target_ == Target::Filled;
+    const bool positioned = target_ == Target::File;
     std::vector<uint8_t> chunk(static_cast<size_t>(std::min<uint64_t>(size_, uint64_t(1) << 20)));
     for (uint64_t at = 0; at < size_;) {
         const ssize_t r = ::pread(fd_, chunk.data(), static_cast<size_t>(std::min<uint64_t>(chunk.size(), size_ - at)),
@@ -735,31 +906,146 @@ int ReplacingFile::CopyInto(int to, bool& touched)
         touched = touched || done > 0;
         if (err) return err;
         at += static_cast<uint64_t>(r);
+        if (afterCopiedPiece_) afterCopiedPiece_(at);
     }
     if (positioned && ::ftruncate(to, static_cast<off_t>(size_)) != 0) {
         touched = true;
         return errno;
     }
-    if (durability_ == Durability::Synced && ::fsync(to) != 0 && errno != EINVAL && errno != EROFS) return errno;
+    if ((positioned || durability_ == Durability::Synced) && ::fsync(to) != 0 && errno != EINVAL && errno != EROFS)
+        return errno;
     return 0;
 }
 
-// Gives the temporary file a lasting name in its folder; that name, or
-// empty when none could be given.
-std::string ReplacingFile::KeepNewContent()
+namespace {
+
+// A name for a kept copy in `folder`: "morvane-<what>-<process id>-<n>"
+// and the destination's extension.  Such names are never taken for
+// leftovers (LeftByEndedProcess): what they keep is the user's.
+fs::path KeptName(const fs::path& folder, const char* what, const fs::path& destination)
 {
     static std::atomic<unsigned> counter{0};
-    std::string extension = path_.extension().string();
+    std::string extension = destination.extension().string();
     if (extension.size() > 16) extension.clear();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path kept = folder_ / ("morvane-unsaved-" + std::to_string(::getpid()) + "-" +
-                                         std::to_string(counter.fetch_add(1)) + extension);
-        const int err = named_.empty() ? LinkUnnamed(fd_, kept)
-                                       : (::link(named_.c_str(), kept.c_str()) == 0 ? 0 : errno);
-        if (err == 0) return kept.string();
-        if (err != EEXIST) break;
+    return folder / ("morvane-" + std::string(what) + "-" + std::to_string(::getpid()) + "-" +
+                     std::to_string(counter.fetch_add(1)) + extension);
+}
+
+// Copies the open file `from` whole into the new file `to`: shared with it
+// where the file system can (no room taken), else byte for byte.  The
+// system's reason when it cannot (0 when it did).
+int CopyWhole(int from, int to)
+{
+    if (::ioctl(to, FICLONE, from) == 0) return 0;
+    struct stat st {};
+    if (::fstat(from, &st) != 0) return errno;
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    bool byteForByte = false;
+    std::vector<uint8_t> chunk;
+    for (uint64_t at = 0; at < size;) {
+        const size_t piece = static_cast<size_t>(std::min<uint64_t>(size - at, uint64_t(1) << 30));
+        ssize_t n;
+        if (!byteForByte) {
+            loff_t in = static_cast<loff_t>(at), out = static_cast<loff_t>(at);
+            n = ::copy_file_range(from, &in, to, &out, piece, 0);
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+                byteForByte = true;
+                continue;
+            }
+        } else {
+            chunk.resize(size_t(1) << 20);
+            n = ::pread(from, chunk.data(), std::min(piece, chunk.size()), static_cast<off_t>(at));
+            size_t done = 0;
+            if (n > 0)
+                if (const int err = WriteAll(to, std::span(chunk.data(), static_cast<size_t>(n)), at, done)) return err;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) break;  // the file shrank: what is there is its content
+        at += static_cast<uint64_t>(n);
     }
-    return {};
+    return 0;
+}
+
+}  // namespace
+
+// Gives the temporary file a lasting name in its folder, where a process
+// ended during the copy leaves it.
+Result<fs::path> ReplacingFile::KeepNewContent()
+{
+    int err = EEXIST;
+    for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+        const fs::path kept = KeptName(folder_, "unsaved", path_);
+        err = named_.empty() ? LinkUnnamed(fd_, kept) : (::link(named_.c_str(), kept.c_str()) == 0 ? 0 : errno);
+        if (err == 0) return kept;
+    }
+    return Failure(SystemReason(err));
+}
+
+// Copies the file's old content (open as `from`) into a file of its own,
+// beside the file or, where its folder may not be written, in the
+// temporary folder, flushed to the disk: its name, or why there is none.
+// The copy is named only once it is whole (where the file system has
+// unnamed files): a name never shows part of the old content.
+Result<fs::path> ReplacingFile::KeepOldContent(int from)
+{
+    int err = 0;
+    for (const fs::path& folder : {FolderOf(path_), TemporaryFolder()}) {
+        fs::path kept;
+        int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        const bool unnamed = fd >= 0;
+        if (!unnamed && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+            for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+                kept = KeptName(folder, "old", path_);
+                fd = ::open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                if (fd < 0 && errno != EEXIST) break;
+            }
+        }
+        if (fd < 0) {
+            err = errno;
+            if (err == EACCES || err == EPERM || err == EROFS) continue;
+            break;
+        }
+        err = CopyWhole(from, fd);
+        if (err == 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) err = errno;
+        for (int attempt = 0; unnamed && err == 0 && attempt < 100; ++attempt) {
+            kept = KeptName(folder, "old", path_);
+            err = LinkUnnamed(fd, kept);
+            if (err != EEXIST) break;
+        }
+        if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+        if (err == 0) return kept;
+        if (!unnamed) ::unlink(kept.c_str());
+        break;
+    }
+    if (err == ENOSPC || err == EDQUOT)
+        return Failure("There is no room for a copy of its old content to keep while the file is written");
+    return Failure("No copy of its old content could be made to keep while the file is written: " + SystemReason(err));
+}
+
+// Takes the room the new content needs in the file before any of it goes
+// in; why it cannot, empty when it could.
+std::string ReplacingFile::ReserveRoom(int to)
+{
+    if (size_ == 0) return {};
+    int err;
+    do {
+        err = ::fallocate(to, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size_)) == 0 ? 0 : errno;
+    } while (err == EINTR);
+    if (err == EOPNOTSUPP || err == ENOSYS) {
+        // A file system that cannot reserve: what it has free must do.
+        struct stat st {};
+        struct statvfs vfs {};
+        if (::fstat(to, &st) != 0 || ::fstatvfs(to, &vfs) != 0) return {};
+        const uint64_t block = std::max<uint64_t>(vfs.f_frsize, 1);
+        const uint64_t needed = (size_ + block - 1) / block * block;
+        const uint64_t held = static_cast<uint64_t>(st.st_blocks) * 512;
+        err = needed > held && needed - held > static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize ? ENOSPC : 0;
+    }
+    if (err == 0) return {};
+    if (err == ENOSPC || err == EDQUOT)
+        return "There is no room for its new content (" + std::to_string(size_) + " bytes) where the file lies";
+    return SystemReason(err);
 }
 
 }  // namespace morvane

@@ -10,9 +10,11 @@
 // file, and only once every one of them has been written does the
 // destination take them.  A write that fails (full disk, lost permission)
 // leaves the old file as it was, and a process that dies while writing
-// leaves nothing behind.
+// leaves nothing behind (a file copied into excepted, below).
 //
-// How the destination takes the bytes depends on what it is:
+// How the destination takes the bytes depends on what it is (one
+// classification, ClassifyDestination, decides; the exports and the tools
+// ask it too):
 // - a new file, or an existing one that this process may replace keeping
 //   its owner, group and mode: the temporary file, made in the same
 //   folder, is renamed over it;
@@ -20,24 +22,40 @@
 //   file (another user's file shared through its group), a file with
 //   other names (hard links) or an access list, or one in a folder the
 //   saver may not write: the bytes are copied into the file itself, which
-//   stays the same file; should the copy fail half-way, the complete new
-//   content is kept in a file whose name the failure gives;
+//   stays the same file.  Before the first byte goes in, the room for the
+//   new content is taken where the file lies (not enough: refused, the
+//   file unchanged), the old content is copied whole into a file of its
+//   own beside it (in the temporary folder when its folder may not be
+//   written) and the new content is given a lasting name there: a process
+//   killed during the copy leaves both, named "morvane-old-..." and
+//   "morvane-unsaved-...".  A signal sent to end the process meanwhile
+//   (SIGTERM, SIGINT, SIGHUP, ...) takes effect once the copy is complete
+//   (engine/EndingSignals.h).  Both names go once the file holds every new
+//   byte (flushed to the disk); a copy that fails half-way keeps them and
+//   its message names them;
 // - one of this process's own descriptors (/dev/stdout, /dev/stderr,
 //   /dev/fd/N, /proc/self/fd/N): written through that descriptor at its
 //   offset, as the shell's redirections expect;
-// - a named pipe or a character device: written straight into, and it
-//   stays what it is.
+// - a named pipe or a character device: opened at once, without waiting,
+//   and written straight into as the bytes come; it stays what it is.  A
+//   named pipe that nobody reads is refused (a reader that starts at the
+//   same moment, the other end of a pipeline, is given a second to open
+//   it).
 // A file that the saver may not write, or that no one may write (no write
 // permission at all: root does not override it either), is refused as
 // read-only and left as it is.  So is any other kind of non-regular file
 // (a folder, a socket), and a name that leads through a loop of symbolic
 // links or more of them than the system follows.  Symbolic links are
-// followed, and the file at the end of the chain takes the content.
+// followed, and the file at the end of the chain takes the content.  What
+// the file is (whether it is copied into, its owner, group and mode) is
+// looked at again when it is committed: a long export may have been
+// running while someone linked or changed it.
 //
 // Where the folder's file system has no unnamed files, the temporary file
 // has a short hidden name that tells the process that made it; such files
 // left by processes that no longer run are removed by the next save into
-// the same folder (see LeftByEndedProcess).
+// the same folder (see LeftByEndedProcess).  The named copies of a file
+// written in place are never taken for such leftovers.
 #pragma once
 
 #include <sys/stat.h>
@@ -114,6 +132,48 @@ enum class Durability {
     Scratch,
 };
 
+// What a destination is, and how the writer's bytes would reach it.
+struct WriteDestination {
+    enum class Kind {
+        NewFile,     // nothing there yet: a file is made
+        File,        // an existing regular file
+        Descriptor,  // one of this process's own descriptors
+        Pipe,        // a named pipe
+        Device,      // a character device
+        Refused,     // anything else, or what may not be written: `refusal` says why
+    };
+    Kind kind = Kind::Refused;
+    std::string refusal;
+    // The name, symbolic links followed.
+    std::filesystem::path path;
+    // What it is (S_IFREG, S_IFIFO, S_IFSOCK, ...; through a descriptor,
+    // what that descriptor is); 0 when nothing is there.
+    mode_t type = 0;
+    int descriptor = -1;  // Kind::Descriptor
+    // Which existing thing it is (when `type` is not 0).
+    dev_t device = 0;
+    ino_t inode = 0;
+    // File: its status, and whether the bytes are copied into it (it keeps
+    // its other names, access list, owner and group) rather than a new
+    // file replacing it.
+    struct stat status {};
+    bool inPlace = false;
+    // Where a file (new or existing, also behind a descriptor) takes its
+    // room: its folder, that folder's file system and the bytes free
+    // there.  No room for a pipe or a device, nor where it is not known.
+    std::filesystem::path folder;
+    dev_t folderDevice = 0;
+    std::optional<uint64_t> room;
+
+    bool ok() const { return kind != Kind::Refused; }
+    // Whether it is a regular file reached by its name (made or replaced).
+    bool IsNamedFile() const { return kind == Kind::NewFile || kind == Kind::File; }
+};
+
+// What `path` is now, for the writer (and whoever asks what the writer
+// would do with it).  Nothing is opened.
+WriteDestination ClassifyDestination(const std::filesystem::path& path);
+
 // Writes `bytes` as the new content of `path` through a ReplacingFile.
 // Fails with the reason.  An existing file keeps its owner, group and
 // permissions; a symbolic link is followed and its target written.
@@ -126,7 +186,8 @@ Result<> WriteFileReplacing(const std::filesystem::path& path, std::span<const u
 // Write does nothing and Commit reports that failure; a file never
 // committed leaves nothing at `path` or beside it (a pipe, a device or an
 // existing file is left as it is).  A destination that cannot be written
-// (read-only, a folder, a loop of links) fails the file at once.
+// (read-only, a folder, a loop of links, a named pipe nobody reads)
+// fails the file at once.
 class ReplacingFile {
 public:
     explicit ReplacingFile(const std::filesystem::path& path, Durability durability = Durability::Synced);
@@ -157,51 +218,57 @@ public:
 
     // Writes the last bytes, flushes them to the disk (Synced) and puts the
     // file in place.  Fails with the reason (and nothing is left, unless the
-    // reason names the file that keeps the new content).
+    // reason names the files that keep the old and the new content).
     Result<> Commit();
 
 private:
+    friend struct ReplacingFileTestAccess;
+
     // How the destination takes the bytes.
     enum class Target {
-        Replaced,    // the temporary file is renamed over it
+        File,        // a regular file: replaced by the temporary file, or copied into (decided at Commit)
         Scratch,     // written at the path itself
         Stream,      // a pipe or device, written as the bytes come
-        Filled,      // an existing file, which the temporary file's bytes are copied into
         Descriptor,  // a descriptor of this process, which they are written through
     };
 
-    void OpenExisting(const struct stat& st);
+    void OpenFile(const WriteDestination& where);
     void OpenDescriptor(int descriptor);
     int OpenTemporary(const std::filesystem::path& dir);
-    bool OpenStream();
+    void OpenStream();
     bool WriteThrough(std::span<const uint8_t> bytes, std::optional<uint64_t> at = std::nullopt);
     bool Flush();
+    Result<> CommitFile();
     Result<> CommitReplaced();
-    Result<> CommitCopy();
+    Result<> CommitInPlace();
+    Result<> CommitThrough();
     int CopyInto(int to, bool& touched);
-    std::string KeepNewContent();
+    Result<std::filesystem::path> KeepNewContent();
+    Result<std::filesystem::path> KeepOldContent(int from);
+    std::string ReserveRoom(int to);
     void Fail(int err);
     void Fail(std::string reason);
     void Discard();
+
+    // Called after each piece the copy into a file puts in (tests only).
+    static void (*afterCopiedPiece_)(uint64_t copied);
 
     std::filesystem::path path_;   // the destination, symbolic links followed
     std::filesystem::path named_;  // the temporary file's name (a scratch file: the path), once it has one
     std::filesystem::path folder_; // the folder of the temporary file
     Durability durability_;
-    Target target_ = Target::Replaced;
-    int fd_ = -1;                  // the temporary file, or the pipe or device once opened
-    int through_ = -1;             // the copy of this process's descriptor
-    dev_t device_ = 0;             // the existing file that Filled writes into
+    Target target_ = Target::File;
+    bool beside_ = true;           // File: the temporary file is in the destination's folder
+    bool existed_ = false;         // File: there was a file at the path, namely:
+    dev_t device_ = 0;
     ino_t inode_ = 0;
+    int fd_ = -1;                  // the temporary file, or the pipe or device
+    int through_ = -1;             // the copy of this process's descriptor, or the file copied into
+    std::filesystem::path keptOld_, keptNew_;  // the named copies while a file is copied into
     std::vector<uint8_t> buffer_;
     uint64_t size_ = 0;
     std::string error_;
 };
-
-// The descriptor of this process that `path` names: /dev/stdout (1),
-// /dev/stderr (2), /dev/fd/N or /proc/self/fd/N (N), also through symbolic
-// links; nothing for any other path.
-std::optional<int> OwnDescriptor(const std::filesystem::path& path);
 
 // Flushes to the disk what was written in `folder`'s file system (files
 // put in place with Durability::Deferred).  Fails with the system's reason.

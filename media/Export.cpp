@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "codec/EncoderParams.h"
 #include "codec/MessageSink.h"
@@ -164,10 +165,10 @@ std::string SizeText(uint64_t bytes)
 }
 
 // Refused when the frames (all of them at once, in `frameBase`) or the
-// movie (in `movieFolder`: the least an AVI or FLI file of its frames
-// takes, the size an MPEG stream's bit rate gives its length) find no
-// room.
-Result<> CheckRoom(const std::filesystem::path& frameBase, uint64_t frameBytes, const std::filesystem::path& movieFolder,
+// movie (where the writer puts it: the least an AVI or FLI file of its
+// frames takes, the size an MPEG stream's bit rate gives its length) find
+// no room.
+Result<> CheckRoom(const std::filesystem::path& frameBase, uint64_t frameBytes, const WriteDestination& movie,
                    uint64_t movieBytes)
 {
     std::error_code ec;
@@ -176,15 +177,14 @@ Result<> CheckRoom(const std::filesystem::path& frameBase, uint64_t frameBytes, 
         return Failure("The movie needs " + SizeText(frameBytes) + " for its frames; " + SizeText(forFrames) +
                        " are free in " + frameBase.string() + ".");
     }
-    if (movieBytes == 0) return {};
-    const uint64_t forMovie = std::filesystem::space(movieFolder, ec).available;
-    if (ec) return {};
-    struct stat a {}, b {};
-    const bool shared = ::stat(frameBase.c_str(), &a) == 0 && ::stat(movieFolder.c_str(), &b) == 0 && a.st_dev == b.st_dev;
+    if (movieBytes == 0 || !movie.room) return {};
+    const uint64_t forMovie = *movie.room;
+    struct stat frames {};
+    const bool shared = ::stat(frameBase.c_str(), &frames) == 0 && frames.st_dev == movie.folderDevice;
     if (movieBytes + (shared ? frameBytes : 0) <= forMovie) return {};
     return Failure("The movie needs " + SizeText(movieBytes) +
                    (shared ? ", and " + SizeText(frameBytes) + " for its frames" : "") + "; " + SizeText(forMovie) +
-                   " are free in " + movieFolder.string() + ".");
+                   " are free in " + movie.folder.string() + ".");
 }
 
 // The first layer, which a movie moves through its animation and its movie
@@ -289,8 +289,14 @@ ExportResult ExportMovie(Texture& texture, const ExportRequest& request, ExportF
         return Done(format, UnableToSave(path, limits.error));
     }
 
-    // So is a place where the movie cannot be written.
-    {
+    // So is a place where the movie cannot be written.  An MPEG stream goes
+    // into the file opened now: the reader found at a named pipe would see
+    // the stream end were the pipe closed and opened again.
+    std::optional<ReplacingFile> stream;
+    if (mpeg) {
+        stream.emplace(path);
+        if (!stream->ok()) return Done(format, UnableToSave(path, stream->Error() + "."));
+    } else {
         const ReplacingFile probe(path);
         if (!probe.ok()) return Done(format, UnableToSave(path, probe.Error() + "."));
     }
@@ -299,20 +305,15 @@ ExportResult ExportMovie(Texture& texture, const ExportRequest& request, ExportF
     if (!folder.ok())
         return Done(format, UnableToSave(path, "No folder for the frames could be made: " + folder.error + "."));
 
-    // And too little room for every frame at once and for the movie.
+    // And too little room for every frame at once and for the movie, where
+    // the writer puts it (a pipe or a device takes it without any room on
+    // disk).
     const uint64_t frameFile = mpeg ? PpmHeader(width, height).size() + uint64_t(width) * height * 3
                                     : LargestTgaFileSize(width, height);
-    // The movie takes its room in the folder of the file it goes into,
-    // links followed; a pipe or a device takes it without any room on disk.
-    struct stat st {};
-    const bool intoFile = ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
-    std::error_code ec;
-    std::filesystem::path movieFile = std::filesystem::weakly_canonical(std::filesystem::absolute(path), ec);
-    if (ec) movieFile = std::filesystem::absolute(path);
-    const std::filesystem::path movieFolder = movieFile.parent_path();
-    const uint64_t movieBytes = !intoFile ? 0 : mpeg ? ExpectedStreamBytes(params) : SmallestMovieSize(format, planned, avi);
+    const WriteDestination movie = ClassifyDestination(path);
+    const uint64_t movieBytes = !movie.room ? 0 : mpeg ? ExpectedStreamBytes(params) : SmallestMovieSize(format, planned, avi);
     const std::filesystem::path& frameFolder = folder.value->Path();
-    if (const Result<> room = CheckRoom(frameFolder.parent_path(), frameFile * count, movieFolder, movieBytes); !room.ok())
+    if (const Result<> room = CheckRoom(frameFolder.parent_path(), frameFile * count, movie, movieBytes); !room.ok())
         return Done(format, UnableToSave(path, room.error));
 
     const Result<> rendered = RenderFrames(texture, path, *folder.value, count, FramesPerSecond(videoFormat), mpeg, host);
@@ -329,6 +330,7 @@ ExportResult ExportMovie(Texture& texture, const ExportRequest& request, ExportF
     encode.height = height;
     encode.frameCount = count;
     encode.frameFolder = frameFolder.string();
+    encode.output = &*stream;
     if (!EncodeMovie(encode, sink)) return Done(format, UnableToSave(path, sink.Text()));
     return Done(format);
 }

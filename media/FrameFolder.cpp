@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/EndingSignals.h"
 #include "engine/SafeFile.h"
 
 namespace morvane {
@@ -84,16 +85,11 @@ void RemoveStaleFolders(const fs::path& base)
     RemoveLeftovers(base, kPrefix, S_IFDIR, IsFolderSuffix, RemoveFolder);
 }
 
-void RemoveFolderThenEnd(int signal)
+// The clean-up before a signal ends the process: the folder of the export
+// in progress goes.
+void RemoveFolderInProgress()
 {
     if (g_registered) RemoveFolder(AT_FDCWD, g_folder);
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
-    ::sigaction(signal, &standard, nullptr);
-    // Delivered when the handler returns: the process ends as the signal
-    // says, and whoever waits for it sees that signal.
-    ::raise(signal);
 }
 
 }  // namespace
@@ -103,6 +99,7 @@ Result<FrameFolder> FrameFolder::Create()
     std::error_code ec;
     const fs::path base = fs::absolute(TemporaryFolder(), ec);
     RemoveStaleFolders(base);
+    AddEndingCleanUp(RemoveFolderInProgress);
     std::string pattern = (base / (LeftoverStem(kPrefix) + "XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) return Failure(std::strerror(errno));
     return FrameFolder(pattern);
@@ -127,21 +124,6 @@ FrameFolder::~FrameFolder()
     if (g_registered && folder_.native() == g_folder) g_registered = 0;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     RemoveFolder(AT_FDCWD, folder_.c_str());
-}
-
-void RemoveFrameFolderOnSignals()
-{
-    const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
-    struct sigaction handler {};
-    handler.sa_handler = RemoveFolderThenEnd;
-    sigemptyset(&handler.sa_mask);
-    for (int s : signals) sigaddset(&handler.sa_mask, s);
-    for (int s : signals) {
-        struct sigaction old {};
-        if (::sigaction(s, nullptr, &old) != 0) continue;
-        if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) continue;  // ignored, or handled already
-        ::sigaction(s, &handler, nullptr);
-    }
 }
 
 }  // namespace morvane

@@ -8,10 +8,9 @@
 // folder behind: the next export of any process of the same user, on the
 // same boot and in the same PID namespace, removes the folders of
 // processes that no longer run (LeftByEndedProcess); others, and the
-// untagged folders of older versions, are left alone.  A process that
-// called RemoveFrameFolderOnSignals removes its folder itself when a
-// signal ends it: interrupted, terminated, hung up, writing into a pipe
-// nobody reads any more, or past its file size limit.
+// untagged folders of older versions, are left alone.  A signal that ends
+// the process removes the folder of the export in progress first, in a
+// program whose main handles the ending signals (engine/EndingSignals.h).
 #pragma once
 
 #include <filesystem>
@@ -43,12 +42,5 @@ private:
 
     std::filesystem::path folder_;
 };
-
-// From now on SIGINT, SIGTERM, SIGHUP, SIGPIPE and SIGXFSZ first remove
-// the frame folder of the export in progress, then end the process as the
-// signal would have (a signal that the process ignores stays ignored).
-// Called at start-up by the programs that export; calling it again changes
-// nothing.
-void RemoveFrameFolderOnSignals();
 
 }  // namespace morvane

@@ -31,11 +31,11 @@ Result<Picture> ReadMovieFrame(const MovieFrames& frames, int i, const std::file
 
 Result<> CheckMovieDestination(ExportFormat format, const std::filesystem::path& path)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {};
-    // A folder is refused by the writer itself, before any frame too.
-    if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return {};
-    const char* what = S_ISFIFO(st.st_mode) ? "a named pipe" : S_ISSOCK(st.st_mode) ? "a socket" : "a device";
+    // A folder, or anything else the writer refuses, is refused by the
+    // writer itself, before any frame too.
+    const WriteDestination where = ClassifyDestination(path);
+    if (where.type == 0 || S_ISREG(where.type) || S_ISDIR(where.type)) return {};
+    const char* what = S_ISFIFO(where.type) ? "a named pipe" : S_ISSOCK(where.type) ? "a socket" : "a device";
     return Failure(std::string("It is ") + what + "; " + (format == ExportFormat::Fli ? "an FLI" : "an AVI") +
                    " movie can only be saved as a file.");
 }

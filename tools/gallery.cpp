@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/EndingSignals.h"
 #include "engine/Eval.h"
 #include "engine/Noise.h"
 #include "engine/PatternNames.h"
@@ -85,6 +86,7 @@ bool WritePpm(const std::filesystem::path& path, const Texture& texture)
 
 int main(int argc, char** argv)
 {
+    HandleEndingSignals(WriteSignals::End);
     if (argc != 2) {
         std::fprintf(stderr, "usage: gallery <folder>\n");
         return 2;

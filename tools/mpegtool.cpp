@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/EndingSignals.h"
+
 int EncodeCommand(int argc, char** argv);
 int DecodeCommand(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
+    morvane::HandleEndingSignals(morvane::WriteSignals::End);
     if (argc >= 2 && std::strcmp(argv[1], "encode") == 0) return EncodeCommand(argc - 1, argv + 1);
     if (argc >= 2 && std::strcmp(argv[1], "decode") == 0) return DecodeCommand(argc - 1, argv + 1);
     std::fprintf(stderr,

@@ -14,8 +14,8 @@
 // Exit status 0 on success; 1 after a failure, whose message (the one the
 // editor shows) goes to stderr, and no output file is left (memory that
 // runs out is such a failure); 2 for a command line it does not
-// understand.  OUT is never IN.  Interrupted or
-// terminated, it leaves no frame files behind.
+// understand.  OUT is never IN.  A signal that ends it
+// leaves no frame files behind.
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -29,12 +29,12 @@
 #include <utility>
 
 #include "codec/EncoderParams.h"
+#include "engine/EndingSignals.h"
 #include "engine/Noise.h"
 #include "engine/Render.h"
 #include "engine/SafeFile.h"
 #include "engine/TextureFile.h"
 #include "media/Export.h"
-#include "media/FrameFolder.h"
 #include "media/LayerPicture.h"
 #include "tools/SizeArgument.h"
 
@@ -120,13 +120,12 @@ bool ParseOptions(int argc, char** argv, Options& o)
 // among them, take the picture whatever their name).
 Result<> CheckOutput(const Options& o)
 {
-    struct stat in {}, out {};
-    const bool exists = ::stat(o.out.c_str(), &out) == 0;
-    if (exists && ::stat(o.in.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+    const WriteDestination out = ClassifyDestination(o.out);
+    struct stat in {};
+    if (out.type != 0 && ::stat(o.in.c_str(), &in) == 0 && in.st_dev == out.device && in.st_ino == out.inode)
         return Failure("\"" + o.out + "\" is the file being read; the output needs another name.");
     const bool ppm = o.out.size() >= 4 && ::strcasecmp(o.out.c_str() + o.out.size() - 4, ".ppm") == 0;
-    const bool file = o.out.rfind("/dev/", 0) != 0 && !OwnDescriptor(o.out) && (!exists || S_ISREG(out.st_mode));
-    if (o.command == "render" && !ppm && file)
+    if (o.command == "render" && !ppm && out.IsNamedFile())
         return Failure("render writes PPM pictures: the name of its output ends in \".ppm\".");
     return {};
 }
@@ -176,7 +175,9 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, o)) return Usage();
     if (const Result<> output = CheckOutput(o); !output.ok())
         return Fail("Unable to save \"" + o.out + "\".\n" + output.error);
-    RemoveFrameFolderOnSignals();
+    // Ended by a signal, it leaves no frames; a pipe whose reader left ends
+    // it as it ends the other commands of a pipeline.
+    HandleEndingSignals(WriteSignals::End);
     // Memory that runs out anywhere (a picture, a movie's frames, the
     // render) ends the work with a message; what was being written is
     // removed as its writer goes.

@@ -3,7 +3,9 @@
 // what was written; a destination that is not a regular file is written
 // into (a pipe, a device, the process's own descriptors) or refused, never
 // replaced; a file keeps its owner, group, mode and other names, and one
-// that may not be written is left as it is.
+// that may not be written is left as it is.  A file written in place is
+// never lost half-way: killed, ended or out of room, one of its contents
+// is whole somewhere the message or the folder shows.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,13 +16,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "engine/SafeFile.h"
+#include "support/ChildResult.h"
 #include "support/FileSizeLimit.h"
 #include "support/OtherUser.h"
+#include "support/PrivateMounts.h"
+#include "support/ReplacingFileTestAccess.h"
+#include "support/TimeLimit.h"
 
 using namespace morvane;
 using namespace morvane::test;
@@ -146,12 +154,15 @@ TEST_F(Destinations, ALinkToAPipeIsWrittenIntoAndALinkToAFileStaysALink)
     // A pipe cannot go back to patch a header: the file fails with a reason.
     const fs::path fifo = dir_ / "movie.avi";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
     {
         ReplacingFile f(fifo);
         EXPECT_TRUE(f.ok());
         EXPECT_FALSE(f.WriteAt(0, {}));
         EXPECT_NE(f.Commit().error, "");
     }
+    ::close(reader);
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
 
     // Links to regular files, there or not yet there: the link stays, the
@@ -437,13 +448,20 @@ TEST_F(Destinations, AFileWrittenIntoThatFailsHalfWayHasItsNewContentKept)
         ASSERT_TRUE(full.ok());
         error = f.Commit().error;
     }
-    const std::string start = "File too large: the file holds only part of the new content, which is kept whole in \"";
+    const std::string start =
+        "File too large: the file holds only part of the new content; its old content is kept whole in \"";
+    const std::string middle = "\", the new content in \"";
     ASSERT_EQ(error.substr(0, start.size()), start) << error;
-    const fs::path kept = error.substr(start.size(), error.size() - start.size() - 1);
+    const size_t between = error.find(middle);
+    ASSERT_NE(between, std::string::npos) << error;
+    const fs::path old = error.substr(start.size(), between - start.size());
+    const fs::path kept = error.substr(between + middle.size(), error.size() - between - middle.size() - 1);
+    EXPECT_EQ(old.parent_path(), dir_);
     EXPECT_EQ(kept.parent_path(), dir_);
     EXPECT_EQ(kept.extension(), ".tga");
+    EXPECT_EQ(Text(old), "old");
     EXPECT_EQ(Text(kept), content);
-    EXPECT_EQ(EntryCount(), 3u);
+    EXPECT_EQ(EntryCount(), 4u);
 }
 
 TEST_F(Destinations, TheProcesssOwnDescriptorsAreWrittenAtTheirOffset)
@@ -507,4 +525,211 @@ TEST_F(Destinations, ALongNameSavesAndALinkChainTheSystemRefusesIsLeftAsItIs)
     EXPECT_EQ(Text(dir_ / "end.tga"), "new");
     EXPECT_TRUE(fs::is_symlink(link(40)));
     EXPECT_EQ(EntryCount(), 48u);
+}
+
+TEST_F(Destinations, ANamedPipeThatNobodyReadsIsRefusedWithoutWaiting)
+{
+    const fs::path fifo = dir_ / "out.tga";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string error = WithinSeconds(30, [&] { return WriteFileReplacing(fifo, Bytes("picture")).error; });
+    EXPECT_EQ(error, "It is a named pipe that nobody reads");
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+    EXPECT_EQ(EntryCount(), 1u);
+}
+
+TEST_F(Destinations, OneClassificationSaysHowADestinationIsWrittenAndWhereItsRoomIs)
+{
+    const fs::path single = dir_ / "single.tga", linked = dir_ / "linked.tga", sub = dir_ / "sub";
+    std::ofstream(single) << "one name";
+    std::ofstream(linked) << "two names";
+    fs::create_hard_link(linked, dir_ / "other-name.tga");
+    fs::create_directories(sub);
+    fs::create_symlink(sub / "later.tga", dir_ / "dangling.tga");
+    using Kind = WriteDestination::Kind;
+
+    EXPECT_FALSE(ClassifyDestination(single).inPlace);
+    EXPECT_TRUE(ClassifyDestination(linked).inPlace);
+    // A new file where the link leads, with the room of that folder.
+    const WriteDestination made = ClassifyDestination(dir_ / "dangling.tga");
+    EXPECT_EQ(made.kind, Kind::NewFile);
+    EXPECT_EQ(made.path, sub / "later.tga");
+    EXPECT_EQ(made.folder, sub);
+    EXPECT_TRUE(made.room.has_value());
+    // What takes the bytes as they come takes no room on a disk.
+    const fs::path fifo = dir_ / "pipe.tga";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(ClassifyDestination(fifo).kind, Kind::Pipe);
+    EXPECT_FALSE(ClassifyDestination(fifo).room.has_value());
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const WriteDestination own = ClassifyDestination("/dev/fd/" + std::to_string(ends[1]));
+    ::close(ends[0]);
+    ::close(ends[1]);
+    EXPECT_EQ(own.kind, Kind::Descriptor);
+    EXPECT_EQ(own.type, mode_t(S_IFIFO));
+    EXPECT_FALSE(own.room.has_value());
+}
+
+TEST_F(Destinations, WhatAFileIsIsDecidedAgainWhenItIsCommitted)
+{
+    // A name given to it while it was being written: it is written into,
+    // and both names show the new content.
+    const fs::path a = dir_ / "a.zyv";
+    std::ofstream(a) << "old";
+    const ino_t inode = StatusOf(a).st_ino;
+    {
+        ReplacingFile f(a);
+        ASSERT_TRUE(f.Write(Bytes("new")));
+        fs::create_hard_link(a, dir_ / "also-a.zyv");
+        ASSERT_EQ(f.Commit().error, "");
+    }
+    EXPECT_EQ(Text(dir_ / "also-a.zyv"), "new");
+    EXPECT_EQ(StatusOf(a).st_ino, inode);
+
+    // Its mode changed meanwhile: the file keeps the mode it has now.
+    const fs::path m = dir_ / "m.zyv";
+    std::ofstream(m) << "old";
+    ASSERT_EQ(::chmod(m.c_str(), 0644), 0);
+    {
+        ReplacingFile f(m);
+        ASSERT_TRUE(f.Write(Bytes("new")));
+        ASSERT_EQ(::chmod(m.c_str(), 0600), 0);
+        ASSERT_EQ(f.Commit().error, "");
+    }
+    EXPECT_EQ(Text(m), "new");
+    EXPECT_EQ(StatusOf(m).st_mode & 07777, 0600u);
+
+    // Another file, which has other names too, took the name of one that
+    // is written into: neither file is written.
+    const fs::path x = dir_ / "x.zyv", y = dir_ / "y.zyv", c = dir_ / "c.zyv", d = dir_ / "d.zyv";
+    std::ofstream(x) << "x's";
+    fs::create_hard_link(x, y);
+    {
+        ReplacingFile f(x);
+        ASSERT_TRUE(f.Write(Bytes("new")));
+        std::ofstream(c) << "c's";
+        fs::create_hard_link(c, d);
+        fs::rename(c, x);
+        EXPECT_EQ(f.Commit().error, "Another file took its name while it was being saved; the file is left as it was");
+    }
+    EXPECT_EQ(Text(x), "c's");
+    EXPECT_EQ(Text(d), "c's");
+    EXPECT_EQ(Text(y), "x's");
+    EXPECT_EQ(EntryCount(), 6u);
+}
+
+// ---------------------------------------------------------------------------
+// A file written in place, ended or out of room half-way
+
+namespace {
+
+// 3 MiB of old content, 2.5 MiB of new: three pieces to copy.
+const std::string kOld(size_t(3) << 20, 'o');
+const std::string kNew(size_t(5) << 19, 'n');
+
+// The files of `dir` whose names start with `start`.
+std::vector<fs::path> Named(const fs::path& dir, const std::string& start)
+{
+    std::vector<fs::path> found;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().starts_with(start)) found.push_back(e.path());
+    return found;
+}
+
+}  // namespace
+
+TEST_F(Destinations, AKillDuringTheCopyLeavesTheOldAndTheNewContentWholeInNamedFiles)
+{
+    const fs::path file = dir_ / "a.ppm", other = dir_ / "b.ppm";
+    std::ofstream(file, std::ios::binary) << kOld;
+    fs::create_hard_link(file, other);
+    const ChildEnd end = InChild([&] {
+        ReplacingFileTestAccess::AfterCopiedPiece([](uint64_t) { ::raise(SIGKILL); });
+        return WriteFileReplacing(file, Bytes(kNew)).error + " (not killed)";
+    });
+    ASSERT_TRUE(end.EndedBy(SIGKILL)) << end.status << " " << end.text;
+    EXPECT_TRUE(Text(file).substr(0, 1 << 20) == kNew.substr(0, 1 << 20)) << "killed inside the copy";
+
+    const std::vector<fs::path> old = Named(dir_, "morvane-old-"), fresh = Named(dir_, "morvane-unsaved-");
+    ASSERT_EQ(old.size(), 1u);
+    ASSERT_EQ(fresh.size(), 1u);
+    EXPECT_TRUE(Text(old[0]) == kOld);
+    EXPECT_TRUE(Text(fresh[0]) == kNew);
+    EXPECT_EQ(fresh[0].extension(), ".ppm");
+    // They are the user's, not leftovers that a later save takes away.
+    EXPECT_EQ(WriteFileReplacing(dir_ / "later.ppm", Bytes("x")).error, "");
+    EXPECT_TRUE(fs::exists(old[0]));
+    EXPECT_TRUE(fs::exists(fresh[0]));
+    EXPECT_EQ(EntryCount(), 5u);
+}
+
+TEST_F(Destinations, ASignalToEndDuringTheCopyTakesEffectOnceTheFileHoldsTheNewContent)
+{
+    const fs::path file = dir_ / "a.ppm", other = dir_ / "b.ppm";
+    std::ofstream(file, std::ios::binary) << kOld;
+    fs::create_hard_link(file, other);
+    const ChildEnd end = InChild([&] {
+        ReplacingFileTestAccess::AfterCopiedPiece([](uint64_t copied) {
+            // Taken by another thread, as a render worker or the window
+            // system's thread would take it.
+            if (copied == uint64_t(1) << 20) std::thread([] { ::raise(SIGTERM); }).join();
+        });
+        return WriteFileReplacing(file, Bytes(kNew)).error + " (not ended)";
+    });
+    EXPECT_TRUE(end.EndedBy(SIGTERM)) << end.status << " " << end.text;
+    EXPECT_TRUE(Text(file) == kNew);
+    EXPECT_TRUE(Text(other) == kNew);
+    EXPECT_EQ(EntryCount(), 2u) << "its named copies are gone";
+}
+
+TEST_F(Destinations, AFileWrittenInPlaceThatFindsNoRoomIsRefusedAndLeftAsItWas)
+{
+    // A hard-linked file of 4000 bytes given 39,615 on a disk of 64 KiB:
+    // the new content fits beside it, but not in it as well.
+    const fs::path disk = dir_ / "disk";
+    fs::create_directories(disk);
+    const std::string old(4000, 'o'), fresh(39615, 'n');
+    const ChildEnd end = InChild([&]() -> std::string {
+        if (!EnterPrivateMounts() || !MountSmallDisk(disk, 64 << 10)) return "no disk";
+        const fs::path file = disk / "a.ppm", other = disk / "b.ppm";
+        std::ofstream(file, std::ios::binary) << old;
+        fs::create_hard_link(file, other);
+        const std::string error = WriteFileReplacing(file, Bytes(fresh)).error;
+        const bool unchanged = Text(file) == old && Text(other) == old;
+        const auto entries = std::distance(fs::directory_iterator(disk), fs::directory_iterator());
+        return error + "\n" + (unchanged ? "unchanged" : "changed") + ", " + std::to_string(entries) + " entries";
+    });
+    if (end.text == "no disk") GTEST_SKIP() << "this user may not mount a small file system of its own";
+    EXPECT_EQ(end.text,
+              "There is no room for its new content (39615 bytes) where the file lies; the file is left as it was\n"
+              "unchanged, 2 entries");
+}
+
+TEST_F(Destinations, StandardErrorAndDevFdAreTheProcesssOwnAlsoWhereDevHasNoLinks)
+{
+    // `2>> log`, and a descriptor a shell opened on another log with `>>`:
+    // each takes the bytes at its end and stays the same file, also in a
+    // container whose /dev holds no links to the descriptors.
+    const fs::path log = dir_ / "log.txt", other = dir_ / "other.txt";
+    for (const bool bare : {false, true}) {
+        SCOPED_TRACE(bare ? "a /dev without links" : "the system's /dev");
+        std::ofstream(log) << "one\n";
+        std::ofstream(other) << "one\n";
+        const ino_t logInode = StatusOf(log).st_ino, otherInode = StatusOf(other).st_ino;
+        const ChildEnd end = InChild([&]() -> std::string {
+            if (bare && (!EnterPrivateMounts() || !MountSmallDisk("/dev", 64 << 10))) return "no mounts";
+            const int appending = ::open(log.c_str(), O_WRONLY | O_APPEND);
+            const int n = ::open(other.c_str(), O_WRONLY | O_APPEND);
+            if (appending < 0 || n < 0 || ::dup2(appending, 2) != 2) return "not opened";
+            return WriteFileReplacing("/dev/stderr", Bytes("two\n")).error + "|" +
+                   WriteFileReplacing("/dev/fd/" + std::to_string(n), Bytes("two\n")).error;
+        });
+        if (end.text == "no mounts") GTEST_SKIP() << "this user may not mount a /dev of its own";
+        EXPECT_EQ(end.text, "|");
+        EXPECT_EQ(Text(log), "one\ntwo\n");
+        EXPECT_EQ(Text(other), "one\ntwo\n");
+        EXPECT_EQ(StatusOf(log).st_ino, logInode);
+        EXPECT_EQ(StatusOf(other).st_ino, otherInode);
+    }
+    EXPECT_EQ(EntryCount(), 2u);
 }

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -231,6 +232,11 @@ TEST_F(TextureTool, RenderNeverWritesOverItsInputNorAFileNotNamedPpm)
 
 TEST_F(TextureTool, AnInterruptedOrKilledExportLeavesNoFrames)
 {
+    // No core files from the signals whose default makes one.
+    struct rlimit noCore {}, core {};
+    ::getrlimit(RLIMIT_CORE, &core);
+    noCore.rlim_max = core.rlim_max;
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
     // 1000 frames: long enough to be stopped while it writes them.
     const std::string in = m_dir / "long.zyv";
     ASSERT_EQ(WriteTextureFile(in, AnimatedThreeLayers(160, 120, 40.0f)).error, "");
@@ -242,7 +248,7 @@ TEST_F(TextureTool, AnInterruptedOrKilledExportLeavesNoFrames)
             if (!fs::is_empty(it->path(), ec) && !ec) return true;
         return false;
     };
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGRTMIN + 3, SIGKILL}) {
         SCOPED_TRACE(strsignal(sig));
         const pid_t child = Start({"export", in, m_dir / "e.mpg"}, tmp.string());
         ASSERT_GT(child, 0);
@@ -261,6 +267,29 @@ TEST_F(TextureTool, AnInterruptedOrKilledExportLeavesNoFrames)
         }
         EXPECT_TRUE(fs::is_empty(tmp));
         EXPECT_FALSE(fs::exists(m_dir / "e.mpg"));
+    }
+    ::setrlimit(RLIMIT_CORE, &core);
+}
+
+TEST_F(TextureTool, AnExportIntoANamedPipeThatNobodyReadsIsRefusedBeforeAnyFrame)
+{
+    // A movie of 1000 frames would take a while to render first.
+    const std::string in = m_dir / "long.zyv";
+    ASSERT_EQ(WriteTextureFile(in, AnimatedThreeLayers(160, 120, 40.0f)).error, "");
+    const fs::path tmp = m_dir.path / "tmp";
+    fs::create_directories(tmp);
+    for (const std::string name : {"fifo.tga", "fifo.zyv", "fifo.mpg"}) {
+        SCOPED_TRACE(name);
+        const std::string fifo = m_dir / name;
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const int rc = Shell("TMPDIR=" + tmp.string() + " timeout 60 " + MORVANE_TEXTURETOOL + " export " + in + " " +
+                             fifo + " 2> " + (m_dir / "stderr.txt"));
+        const std::vector<uint8_t> err = ReadBytes(m_dir / "stderr.txt");
+        EXPECT_EQ(rc, 1);
+        EXPECT_EQ(std::string(err.begin(), err.end()),
+                  "Unable to save \"" + fifo + "\".\nIt is a named pipe that nobody reads.\n");
+        EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+        EXPECT_TRUE(fs::is_empty(tmp));
     }
 }
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/EndingSignals.h"
 #include "shell/MainFrame.h"
 #include "shell/QuillonApp.h"
 #include "shell/Resource.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
 {
     if (argc != 4) return 2;
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    morvane::HandleEndingSignals(morvane::WriteSignals::Ignore);
     QApplication qapp(argc, argv);
     ScriptedDialogs ui;
     ui.files = {{QString::fromLocal8Bit(argv[2])}};

@@ -108,15 +108,23 @@ void HandleIfStandard(int signal)
     ::sigaction(signal, &handler, nullptr);
 }
 
-void IgnoreIfStandard(int signal)
+// Takes `signal` with a handler that does nothing, unless it is ignored or
+// handled already: the system call that brought it fails with its reason
+// instead.  Not SIG_IGN, which the programs this one starts would inherit
+// (a shell script or a browser with SIGPIPE ignored); a handler is reset
+// to the standard action when a program is started.
+void PassOver(int) {}
+
+void PassOverIfStandard(int signal)
 {
     struct sigaction old {};
     if (::sigaction(signal, nullptr, &old) != 0) return;
     if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) return;
-    struct sigaction ignored {};
-    ignored.sa_handler = SIG_IGN;
-    sigemptyset(&ignored.sa_mask);
-    ::sigaction(signal, &ignored, nullptr);
+    struct sigaction passedOver {};
+    passedOver.sa_handler = PassOver;
+    passedOver.sa_flags = SA_RESTART;
+    sigemptyset(&passedOver.sa_mask);
+    ::sigaction(signal, &passedOver, nullptr);
 }
 
 }  // namespace
@@ -127,7 +135,7 @@ void HandleEndingSignals(WriteSignals writeSignals)
     for (const int s : kFromOutside) HandleIfStandard(s);
     for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) HandleIfStandard(s);
     for (const int s : kFromWrites) {
-        if (writeSignals == WriteSignals::Ignore) IgnoreIfStandard(s);
+        if (writeSignals == WriteSignals::Ignore) PassOverIfStandard(s);
         else HandleIfStandard(s);
     }
 }

@@ -23,7 +23,8 @@ namespace morvane {
 // limit passed) do.
 enum class WriteSignals {
     End,     // end the process, as a pipeline expects of a command-line tool
-    Ignore,  // ignored: the write fails (EPIPE, EFBIG) and says so; an editor lives on
+    Ignore,  // passed over: the write fails (EPIPE, EFBIG) and says so; an editor
+             // lives on.  The programs it starts get the standard actions.
 };
 
 // Installs the handling described above; called once by main, before any

@@ -96,7 +96,7 @@ std::string Text(const fs::path& file)
 
 }  // namespace
 
-TEST(EndedExport, TheEditorIgnoresABrokenPipeAndTheFileSizeLimitAndHandlesTheSignalsThatEndIt)
+TEST(EndedExport, TheEditorPassesOverABrokenPipeAndTheFileSizeLimitAndHandlesTheSignalsThatEndIt)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -115,8 +115,12 @@ TEST(EndedExport, TheEditorIgnoresABrokenPipeAndTheFileSizeLimitAndHandlesTheSig
     }
     EXPECT_TRUE(up);
     const uint64_t ignored = SignalSet(editor, "SigIgn"), caught = SignalSet(editor, "SigCgt");
-    EXPECT_TRUE(Holds(ignored, SIGPIPE));
-    EXPECT_TRUE(Holds(ignored, SIGXFSZ));
+    // Taken by a handler, not ignored: an ignored signal would stay ignored
+    // in every program the editor starts (the browser of a web page).
+    for (const int sig : {SIGPIPE, SIGXFSZ}) {
+        EXPECT_TRUE(Holds(caught, sig)) << strsignal(sig);
+        EXPECT_FALSE(Holds(ignored, sig)) << strsignal(sig);
+    }
     for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGRTMIN + 3})
         EXPECT_TRUE(Holds(caught, sig)) << strsignal(sig);
 

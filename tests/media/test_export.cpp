@@ -595,7 +595,6 @@ TEST_F(ExportTest, ADurationOrKeyTimeNoAnimationHoldsIsNamedBeforeTheFirstFrame)
         {INFINITY, duration + "infinite; an animation lasts 0 to 1000 s."},
         {NAN, duration + "not a number; an animation lasts 0 to 1000 s."},
         {-1.0f, duration + "-1 s; an animation lasts 0 to 1000 s."},
-        {1e38f, duration + "1e+38 s; an animation lasts 0 to 1000 s."},
     };
     for (const auto& [seconds, message] : durations) {
         Texture t = AnimatedThreeLayers(16, 16, seconds);

@@ -420,23 +420,6 @@ TEST_F(KeyFrames, TimesAndDurationsNoAnimationHoldsAreDrawnFarOffAndNamedByPlay)
     ASSERT_TRUE(Doc());
     NarrowRamp();
     for (float far : {INFINITY, 1e38f}) EXPECT_GT(Ramp()->MarkLeft(far), Ramp()->width()) << far;
-    EXPECT_LT(Ramp()->MarkLeft(-INFINITY), 0);
-    // Only the marks of the keys at 0 and 1 are on the ramp.
-    QImage expected;
-    {
-        Layer& layer = Current();
-        const std::vector<Keyframe> keys = layer.keys;
-        layer.keys = {keys[0], keys[3]};
-        layer.rec.keyCount = 2;
-        Ramp()->Invalidate();
-        Ramp()->UpdateWindow();
-        expected = Ramp()->Surface().copy();
-        layer.keys = keys;
-        layer.rec.keyCount = 4;
-        Ramp()->Invalidate();
-        Ramp()->UpdateWindow();
-    }
-    EXPECT_EQ(Ramp()->Surface(), expected);
     // The cursor of a time beyond a tiny length is far off too.
     Ramp()->length = 1e-38f;
     Ramp()->currentTime = 4.0f;

@@ -567,7 +567,7 @@ TEST_F(ExportTest, AMovieOfAStillLayerOneSaysThatItFollowsLayerOne)
     m_host.videoFormat = kVideoPal;
     Texture t = AnimatedThreeLayers(16, 16, 2.0f);
     std::swap(t.layers[0], t.layers[1]);  // layer 2 animated, layer 1 never was
-    ASSERT_EQ(t.layers[0].layer.rec.duration, 0.0f);
+    ASSERT_EQ(+t.layers[0].layer.rec.duration, 0.0f);
     for (const char* name : {"s.mpg", "s.m2v", "s.avi", "s.fli"}) {
         EXPECT_EQ(Export(t, name).error, "Unable to save \"" + (m_out / name) +
                                              "\".\nA movie follows the animation of layer 1, and layer 1 is not animated.")

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 #include "engine/FloatInt.h"
 
@@ -15,6 +17,43 @@ int KeyCount(const Layer& layer)
     const size_t held = layer.keys.size();
     if (recorded <= 0) return 0;
     return static_cast<int>(std::min<size_t>(static_cast<size_t>(recorded), held));
+}
+
+namespace {
+
+// A value of a file as a message shows it.
+std::string ValueText(float value, const char* unit)
+{
+    if (std::isnan(value)) return "not a number";
+    if (std::isinf(value)) return value > 0.0f ? "infinite" : "minus infinity";
+    char text[32];
+    std::snprintf(text, sizeof text, "%g%s", static_cast<double>(value), unit);
+    return text;
+}
+
+}  // namespace
+
+bool IsAnimationDuration(float seconds) { return seconds >= 0.0f && seconds <= kLongestAnimationSeconds; }
+
+Result<> CheckAnimationTimes(const Layer& layer, float seconds, int number)
+{
+    const std::string name = "layer " + std::to_string(number);
+    if (!IsAnimationDuration(seconds)) {
+        char limit[32];
+        std::snprintf(limit, sizeof limit, "%g", static_cast<double>(kLongestAnimationSeconds));
+        return Failure("The animation duration of " + name + " is " + ValueText(seconds, " s") +
+                       "; an animation lasts 0 to " + limit + " s.");
+    }
+    const int count = KeyCount(layer);
+    for (int k = 0; k < count; ++k) {
+        const float time = layer.keys[static_cast<size_t>(k)].rec.time;
+        if (!(time >= 0.0f && time <= 1.0f)) {
+            // Keys are counted from 0, as the key-frame panel shows them.
+            return Failure("The time of key " + std::to_string(k) + " of " + name + " is " + ValueText(time, "") +
+                           "; a key lies between the start (0) and the end (1) of the animation.");
+        }
+    }
+    return {};
 }
 
 int InsertKey(Layer& layer, int current)

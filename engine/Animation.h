@@ -15,11 +15,29 @@
 #pragma once
 
 #include "engine/Records.h"
+#include "engine/Result.h"
 
 namespace morvane {
 
 constexpr int kFramesPerSecond = 25;
 constexpr int kNtscFramesPerSecond = 30;
+
+// The longest animation: what the key-frame panel takes as a duration,
+// and what a play or a movie runs through.
+constexpr float kLongestAnimationSeconds = 1000.0f;
+
+// Whether `seconds` is a duration an animation can have: 0 to
+// kLongestAnimationSeconds (not NaN).
+bool IsAnimationDuration(float seconds);
+
+// Whether an animation of layer `number` (1-based) can be run through: its
+// duration (`seconds`, 0 to kLongestAnimationSeconds) and the time of every
+// key of `layer` (a fraction 0 to 1 of the duration).  A file may hold any
+// float in these places; the message names the layer and the field (keys
+// counted from 0, as the key-frame panel shows them) and the value, in one
+// sentence.  Play and every movie ask it before their
+// first frame.
+Result<> CheckAnimationTimes(const Layer& layer, float seconds, int number);
 
 // The number of keys that really exist: the smaller of the record's count
 // and the keys held, never below 0.  Every key index is checked against it.

@@ -143,13 +143,33 @@ int FramesPerSecond(int videoFormat) { return videoFormat == kVideoNtsc ? kNtscF
 
 // The texture at frame `frame` of a movie of `fps` frames per second: the
 // first layer interpolated between its keys, and its movie (when its
-// picture is one) at the frame of the same time; a movie without that
-// frame keeps the picture it showed.
-void SetFrame(Texture& texture, int frame, int fps)
+// picture is one) at the frame of the same time; past the end of an MPEG
+// stream it keeps the picture it showed.  Refused with the message when
+// the movie cannot be read or its frame finds no room (`aside` is the
+// layer's picture set aside to be put back).
+Result<> SetFrame(Texture& texture, int frame, int fps, const std::shared_ptr<const Picture>& aside)
 {
     Layer& driving = texture.layers[0].layer;
     if (driving.rec.animated != 0) InterpolateLayerAt(driving, FrameTime(frame, driving.rec.duration, fps));
-    ShowMovieFrame(driving, MovieFrameAt(frame, fps));
+    const MovieFrame shown = ShowMovieFrame(driving, MovieFrameAt(frame, fps), aside);
+    if (shown.Stops()) return Failure(shown.error);
+    return {};
+}
+
+// What a movie asks of the first layer, whose animation it follows: that
+// layer animated, its duration and key times such as can be run through,
+// and at least one frame.  `count` is the movie's number of frames.
+Result<> CheckDrivingLayer(const Layer& first, int count)
+{
+    if (first.rec.animated == 0) {
+        // Frames of the layer as it stands (and of its movie) when its
+        // duration gives some; else there is nothing to follow.
+        if (count > 0 && IsAnimationDuration(first.rec.duration)) return {};
+        return Failure(kLayerOneNotAnimated);
+    }
+    if (const Result<> times = CheckAnimationTimes(first, first.rec.duration, 1); !times.ok()) return times;
+    if (count <= 0) return Failure(kShorterThanOneFrame);
+    return {};
 }
 
 // A size as the messages give it: gigabytes, megabytes or kilobytes, one
@@ -220,7 +240,10 @@ Result<> RenderFrames(Texture& texture, const std::filesystem::path& path, Frame
         const FirstLayerRestore restore(texture);
         const float duration = restore.Saved().rec.duration;
         for (int f = 0; f < count && rendered.ok(); ++f) {
-            SetFrame(texture, f, fps);
+            if (const Result<> shown = SetFrame(texture, f, fps, restore.Saved().picture); !shown.ok()) {
+                rendered = UnableToSave(path, shown.error);
+                break;
+            }
             const std::string name = FrameFileName(f, mpeg ? ".ppm" : ".tga");
             host.ShowStatus(name);
             host.FrameProgress(0);
@@ -273,15 +296,9 @@ ExportResult ExportMovie(Texture& texture, const ExportRequest& request, ExportF
     sink.SetEcho(false);
     const MovieFrames planned{{}, count, width, height};
     EncoderParameters params;
-    const float duration = texture.layers[0].layer.rec.duration;
     if (const Result<> size = CheckRenderSize(texture); !size.ok()) return Done(format, UnableToSave(path, size.error));
-    if (duration > kLongestMovieSeconds) {
-        char text[96];
-        std::snprintf(text, sizeof text, "The animation lasts %g s; a movie lasts at most %g s.", duration,
-                      kLongestMovieSeconds);
-        return Done(format, UnableToSave(path, text));
-    }
-    if (count <= 0) return Done(format, UnableToSave(path, kShorterThanOneFrame));
+    if (const Result<> driving = CheckDrivingLayer(texture.layers[0].layer, count); !driving.ok())
+        return Done(format, UnableToSave(path, driving.error));
     if (mpeg) {
         FillEncoderParameters(params, videoFormat, width, height, count);
         if (!CheckEncoderParameters(params, sink)) return Done(format, UnableToSave(path, sink.Text()));
@@ -381,19 +398,20 @@ int MovieFrameCount(const Texture& texture, int videoFormat)
     return FrameCount(FrameRun::Movie, texture.layers[0].layer.rec.duration, FramesPerSecond(videoFormat));
 }
 
-void SetAnimationTime(Texture& texture, float seconds)
+Result<> SetAnimationTime(Texture& texture, float seconds)
 {
-    if (texture.layers.empty()) return;
+    if (texture.layers.empty()) return {};
     Layer& driving = texture.layers[0].layer;
     const float duration = driving.rec.duration;
     if (driving.rec.animated != 0 && duration > 0.0f && std::isfinite(duration))
         InterpolateLayerAt(driving, seconds / duration);
     // The movie frame shown at that time: the last one begun by then.
     const double frame = std::floor(static_cast<double>(seconds) * kFramesPerSecond + 1e-6);
-    if (frame >= 0.0 && frame < 1e9) {
-        ShowMovieFrame(driving, static_cast<int>(frame));
-        CloseMovieSources();
-    }
+    if (!(frame >= 0.0 && frame < 1e9)) return {};
+    const MovieFrame shown = ShowMovieFrame(driving, static_cast<int>(frame));
+    CloseMovieSources();
+    if (shown.Stops()) return Failure(shown.error);
+    return {};
 }
 
 ExportResult ExportTexture(Texture& texture, const ExportRequest& request, ExportHost& host)

@@ -13,17 +13,20 @@
 // files are removed, also after a failure.  Frame i shows the first layer
 // interpolated between its keys at FrameTime(i) (engine/Animation.h), and
 // the frame of its movie for that time when its picture is one
-// (MovieFrameAt, media/MovieSource.h); the
-// layer is restored whole afterwards.
+// (MovieFrameAt, media/MovieSource.h); a movie frame that cannot be read,
+// or finds no room among the pictures in memory, stops the export with
+// that message.  The layer is restored whole afterwards.
 //
 // Every file is written through a temporary file and renamed into place
 // only when complete: a failure leaves nothing at the chosen path.  A movie
 // is refused before its first frame is rendered when anything known
-// beforehand would refuse it later: its size, its length, the limits of
-// its format, a named pipe or a device as the place of an AVI or FLI movie
-// (an MPEG stream can flow into a pipe that a program reads: one that
-// nobody reads is refused), the room for its frames and for itself (an
-// MPEG stream's size from its bit rate and length).
+// beforehand would refuse it later: its size, the first layer's animation
+// (not animated, a duration or key time outside what an animation holds,
+// shorter than a frame), the limits of its format, a named pipe or a
+// device as the place of an AVI or FLI movie (an MPEG stream can flow into
+// a pipe that a program reads: one that nobody reads is refused), the room
+// for its frames and for itself (an MPEG stream's size from its bit rate
+// and length).
 //
 // This code asks nothing of the user itself: the MPEG-2 video format and
 // the AVI compressor come from the ExportHost, which also hears of the
@@ -36,6 +39,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/Animation.h"
 #include "engine/Records.h"
 #include "engine/Result.h"
 #include "media/MovieWriters.h"
@@ -48,7 +52,13 @@ enum class ExportFormat { Texture, Layer, Tpr, Tga, Bmp, Jpeg, Mpeg1, Mpeg2, Avi
 // dialog allows), and the longest animation made into a movie (what the
 // key-frame panel allows).
 constexpr int kLargestPictureSide = 65500;
-constexpr float kLongestMovieSeconds = 1000.0f;
+constexpr float kLongestMovieSeconds = kLongestAnimationSeconds;
+
+// Why a movie is not made of a texture whose first layer is not animated
+// (and has no duration of its own that gives frames): a movie follows that
+// layer, whatever the other layers do.
+constexpr char kLayerOneNotAnimated[] =
+    "A movie follows the animation of layer 1, and layer 1 is not animated.";
 
 // The format of a chosen name: the text after the last "." of its file
 // name, compared without regard to case with "zyv", "kvo", "tpr", "tga",
@@ -109,7 +119,9 @@ ExportResult ExportTexture(Texture& texture, const ExportRequest& request, Expor
 // The first layer set to its animation at `seconds` (interpolated between
 // its keys when it is animated, and the frame of its movie at that time
 // when its picture is a movie), as the movie frame of that time shows it.
-void SetAnimationTime(Texture& texture, float seconds);
+// Refused with the message when its movie cannot be read or that frame
+// finds no room among the pictures in memory.
+Result<> SetAnimationTime(Texture& texture, float seconds);
 
 // The prepared texture as a binary PPM picture of width x height pixels,
 // the top row first, exactly as the view shows it (the frames of an MPEG

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <set>
 #include <utility>
 
 #include "codec/Decoder.h"
 #include "codec/DecoderMessages.h"
+#include "engine/PatternNames.h"
 #include "engine/SafeFile.h"
 #include "media/AviReader.h"
 #include "media/FliReader.h"
@@ -35,9 +35,9 @@ struct MovieState {
     std::map<std::string, OpenAvi> avi;
     std::map<std::string, OpenFli> fli;
     OpenMpeg mpeg;
-    // Files that could not be opened for a frame: not tried again for every
-    // later frame of the same run.
-    std::set<std::string> failed;
+    // Files that could not be opened for a frame, with the reason: not
+    // tried again for every later frame of the same run.
+    std::map<std::string, std::string> failed;
 };
 
 MovieState& Movies()
@@ -115,14 +115,22 @@ Result<OpenFli*> FindFli(const std::filesystem::path& file)
     return &entry;
 }
 
-// A frame of a movie, shown by the layer when the pictures' budget has room
-// for it.
-bool ShowFrame(Layer& layer, Picture frame)
+MovieFrame Unreadable(const std::string& stored, const std::string& reason)
 {
-    Result<std::shared_ptr<const Picture>> kept = PictureStore::Keep(std::move(frame), layer.picture);
-    if (!kept.ok()) return false;
+    return {MovieFrame::Unreadable, "The movie " + Quoted(stored) + " cannot be read.\n" + reason + "."};
+}
+
+// Frame n of a movie, shown by the layer when the pictures' budget has room
+// for it (the layer's picture set aside counting once).
+MovieFrame ShowFrame(Layer& layer, int n, Picture frame, const std::shared_ptr<const Picture>& aside)
+{
+    Result<std::shared_ptr<const Picture>> kept = PictureStore::KeepFrame(std::move(frame), layer.picture, aside);
+    if (!kept.ok()) {
+        return {MovieFrame::OverBudget, "Frame " + std::to_string(int64_t{n} + 1) + " of the movie " +
+                                            Quoted(layer.PicturePath()) + " cannot be shown.\n" + kept.error + "."};
+    }
     layer.picture = std::move(*kept.value);
-    return true;
+    return {};
 }
 
 // --- Opening ---------------------------------------------------------------
@@ -208,35 +216,54 @@ std::optional<MovieStart> ReadMovieStart(const std::string& stored, const Pictur
     return std::nullopt;
 }
 
-bool ShowMovieFrame(Layer& layer, int n)
+namespace {
+
+MovieFrame ShowFrameOf(Layer& layer, int n, const std::shared_ptr<const Picture>& aside)
 {
     const MovieKind kind = LayerMovieKind(layer);
-    if (kind == MovieKind::None) return false;
-    const auto file = FindPictureFile(layer.PicturePath(), kind == MovieKind::Fli);
-    if (!file || Movies().failed.count(file->string())) return false;
-    auto failed = [&] {
-        Movies().failed.insert(file->string());
-        return false;
+    if (kind == MovieKind::None) return {MovieFrame::NotAMovie, {}};
+    const std::string stored = layer.PicturePath();
+    const auto file = FindPictureFile(stored, kind == MovieKind::Fli);
+    if (!file) return Unreadable(stored, "The file was not found");
+    auto& failedFiles = Movies().failed;
+    if (const auto it = failedFiles.find(file->string()); it != failedFiles.end())
+        return {MovieFrame::Unreadable, it->second};
+    auto failed = [&](MovieFrame why) {
+        failedFiles[file->string()] = why.error;
+        return why;
     };
 
     switch (kind) {
     case MovieKind::Avi: {
-        OpenAvi* avi = FindAvi(*file).value.value_or(nullptr);
-        if (!avi) return failed();
+        Result<OpenAvi*> avi = FindAvi(*file);
+        if (!avi.ok()) return failed(Unreadable(stored, avi.error));
+        AviReader& reader = *(*avi.value)->reader;
         Picture picture;
-        if (!avi->reader->ReadFrame(n, picture)) return false;
-        return ShowFrame(layer, std::move(picture));
+        if (!reader.ReadFrame(n, picture)) {
+            const std::string& problem = reader.FormatProblem();
+            return Unreadable(stored, problem.empty() ? "Its frame cannot be decoded" : problem);
+        }
+        return ShowFrame(layer, n, std::move(picture), aside);
     }
     case MovieKind::Fli: {
-        OpenFli* fli = FindFli(*file).value.value_or(nullptr);
-        if (!fli) return failed();
-        return ShowFrame(layer, fli->decoder->DecodeTo(FliFrameFor(n, layer.rec.duration)));
+        Result<OpenFli*> fli = FindFli(*file);
+        if (!fli.ok()) return failed(Unreadable(stored, fli.error));
+        return ShowFrame(layer, n, (*fli.value)->decoder->DecodeTo(FliFrameFor(n, layer.rec.duration)), aside);
     }
     case MovieKind::Mpeg: {
         OpenMpeg& m = Movies().mpeg;
         if (m.path != file->string()) {
             CloseMpeg();
-            if (mpeg_open_input(file->string(), DecoderAlerts(nullptr)) != 0) return failed();
+            std::string alert;
+            const auto said = [&alert](DecoderMessageKind what, const std::string& text) {
+                if (what == DecoderMessageKind::Alert) alert = text;
+                else DecoderMessage({}, what, text);
+            };
+            if (mpeg_open_input(file->string(), said) != 0) {
+                // The decoder's alert names the file and says why.
+                return failed(alert.empty() ? Unreadable(stored, "It cannot be opened")
+                                            : MovieFrame{MovieFrame::Unreadable, alert});
+            }
             m.path = file->string();
         }
         if (n != m.shown || m.frame.empty()) {
@@ -245,12 +272,24 @@ bool ShowMovieFrame(Layer& layer, int n)
             DecodedFrameBuffer = DecodedFrame{};
             m.shown = n;
         }
-        if (m.frame.empty()) return false;
-        return ShowFrame(layer, Flipped(m.frame));
+        if (m.frame.empty()) return {MovieFrame::NoSuchFrame, {}};
+        return ShowFrame(layer, n, Flipped(m.frame), aside);
     }
     case MovieKind::None: break;
     }
-    return false;
+    return {MovieFrame::NotAMovie, {}};
+}
+
+}  // namespace
+
+MovieFrame ShowMovieFrame(Layer& layer, int n, const std::shared_ptr<const Picture>& aside)
+{
+    MovieFrame shown = ShowFrameOf(layer, n, aside);
+    // A layer whose material shows no picture keeps the path of an earlier
+    // choice: what becomes of its frames is never seen.
+    const bool failed = shown.outcome == MovieFrame::Unreadable || shown.outcome == MovieFrame::OverBudget;
+    if (failed && !IsPictureMaterial(layer.rec.material)) shown.outcome = MovieFrame::Unseen;
+    return shown;
 }
 
 void CloseMovieSources()

@@ -4,10 +4,10 @@
 // layer's picture and sets the layer's duration from the movie's length at
 // 25 frames per second.  Every frame shown enters the layer as any picture
 // does (media/PictureStore.h): a frame beyond the pictures' budget is not
-// shown.  Whoever advances time afterwards (Play, the movie
-// export) calls ShowMovieFrame once per frame with the movie's frame for
-// that time (MovieFrameAt in engine/Animation.h: an NTSC export at 30
-// frames a second still shows 25 movie frames a second), and
+// shown, and the caller is told so.  Whoever advances time afterwards
+// (Play, the movie export) calls ShowMovieFrame once per frame with the
+// movie's frame for that time (MovieFrameAt in engine/Animation.h: an NTSC
+// export at 30 frames a second still shows 25 movie frames a second), and
 // CloseMovieSources when done.
 //
 // The movie a layer plays is named by the last three characters of its
@@ -21,6 +21,7 @@
 // one frame each.  Everything runs on the user-interface thread.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -58,15 +59,41 @@ struct MovieStart {
 // their duration and animation, through LoadLayerPicture.
 std::optional<MovieStart> ReadMovieStart(const std::string& stored, const PictureReport& report);
 
+// What became of a movie frame asked for: shown, or why not.
+struct MovieFrame {
+    enum Outcome {
+        Shown,
+        NotAMovie,    // the layer's picture is not a movie
+        NoSuchFrame,  // past the end of an MPEG stream
+        Unreadable,   // the movie cannot be opened or its frame decoded
+        OverBudget,   // the pictures in memory have no room for the frame
+        Unseen,       // either of the last two, for a layer whose material
+                      // shows no picture (its path is from an earlier
+                      // choice): nothing is missed
+    };
+    Outcome outcome = Shown;
+    // Unreadable, OverBudget and Unseen: whole sentences naming the movie
+    // and the reason.
+    std::string error;
+
+    explicit operator bool() const { return outcome == Shown; }
+    // Whether a play or a movie export stops for it, with `error`.
+    bool Stops() const { return outcome == Unreadable || outcome == OverBudget; }
+};
+
 // Puts frame n of the layer's movie into the layer's picture (its image
 // size stays as it is): the one call per frame of Play and of the movie
 // export.  AVI: frame n modulo the movie's frame count; FLI: n modulo the
 // layer's duration x 25 frames; MPEG: display frame n, none past the end of
-// the stream.  When there is no such frame (or the movie cannot be read)
-// the layer keeps its picture and the result is false.  Nothing is
-// reported: the user was told when the movie was opened.  A frame beyond
-// the pictures' budget is not shown either.
-bool ShowMovieFrame(Layer& layer, int n);
+// the stream.  A frame that is not shown leaves the layer's picture as it
+// was; the result says why.  Nothing is reported here: a play or an export
+// stops with the error of a movie it cannot read or a frame beyond the
+// pictures' budget (MovieFrame::Stops), and goes on past the end of an
+// MPEG stream.  `aside`
+// is the layer's picture as the play or export set it aside, to put it
+// back afterwards: it counts once, not beside every frame
+// (PictureStore::KeepFrame).
+MovieFrame ShowMovieFrame(Layer& layer, int n, const std::shared_ptr<const Picture>& aside = nullptr);
 
 // Ends frame-by-frame reading: closes the MPEG input and lets go of the
 // movies held open.  The next ShowMovieFrame opens its movie again; until

@@ -57,6 +57,14 @@ std::string Mebibytes(uint64_t bytes) { return std::to_string(bytes >> 20) + " M
 
 int64_t Nanoseconds(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
+// The bytes a picture counts for while it is held by no more than
+// `holders` owners (0 for a picture made elsewhere, which does not count).
+uint64_t CountedBytes(const std::shared_ptr<const Picture>& picture, long holders)
+{
+    const Release* release = picture ? std::get_deleter<Release>(picture) : nullptr;
+    return release && picture.use_count() <= holders ? release->bytes : 0;
+}
+
 }  // namespace
 
 std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path)
@@ -87,6 +95,21 @@ Result<std::shared_ptr<const Picture>> PictureStore::Keep(Picture picture,
                                                           const std::shared_ptr<const Picture>& replacing,
                                                           const std::optional<FileIdentity>& file, int frames)
 {
+    return KeepUnder(std::move(picture), replacing, nullptr, file, frames);
+}
+
+Result<std::shared_ptr<const Picture>> PictureStore::KeepFrame(Picture frame,
+                                                               const std::shared_ptr<const Picture>& replacing,
+                                                               const std::shared_ptr<const Picture>& aside)
+{
+    return KeepUnder(std::move(frame), replacing, aside, std::nullopt, 0);
+}
+
+Result<std::shared_ptr<const Picture>> PictureStore::KeepUnder(Picture picture,
+                                                               const std::shared_ptr<const Picture>& replacing,
+                                                               const std::shared_ptr<const Picture>& aside,
+                                                               const std::optional<FileIdentity>& file, int frames)
+{
     const uint64_t bytes = picture.pixels.size();
     // Made before the lock is taken; it counts once it is kept.
     std::shared_ptr<const Picture> kept(new Picture(std::move(picture)), Release{});
@@ -94,8 +117,15 @@ Result<std::shared_ptr<const Picture>> PictureStore::Keep(Picture picture,
     std::lock_guard lock(s.mutex);
     // The picture replaced is let go of with this one kept, when no one
     // else holds it (and when it counts: a picture made elsewhere does not).
-    const Release* replaced = replacing ? std::get_deleter<Release>(replacing) : nullptr;
-    const uint64_t freed = replaced && replacing.use_count() == 1 ? replaced->bytes : 0;
+    // The layer's own picture set aside does not count beside the frames
+    // shown in its place: neither while the layer still shows it (held by
+    // the layer and the copy aside) nor once only the copy aside holds it.
+    uint64_t freed = 0;
+    if (aside && aside == replacing) {
+        freed = CountedBytes(replacing, 2);
+    } else {
+        freed = CountedBytes(replacing, 1) + CountedBytes(aside, 1);
+    }
     if (s.held - freed + bytes > s.budget) {
         return Failure("The pictures in memory would take more than the " + Mebibytes(s.budget) +
                        " this program keeps for them");

@@ -69,6 +69,17 @@ public:
                                                        const std::optional<FileIdentity>& file = std::nullopt,
                                                        int frames = 0);
 
+    // Takes a movie frame for a layer that shows `replacing` now, while a
+    // play or a movie export holds `aside`, the layer's picture from before
+    // its first frame, to put it back afterwards (null for none).  As Keep,
+    // but the layer's picture counts once: `aside` does not count beside
+    // the frames shown in its place, as long as only the layer and the copy
+    // set aside hold it.  (Until the layer has it back, the pictures in
+    // memory may so exceed the budget by that one picture.)
+    static Result<std::shared_ptr<const Picture>> KeepFrame(Picture frame,
+                                                            const std::shared_ptr<const Picture>& replacing,
+                                                            const std::shared_ptr<const Picture>& aside);
+
     // Bytes of the pictures held now, and the budget.
     static uint64_t HeldBytes();
     static uint64_t Budget();
@@ -76,6 +87,10 @@ public:
 private:
     friend class PictureStoreTestAccess;
     static void SetBudget(uint64_t bytes);
+    static Result<std::shared_ptr<const Picture>> KeepUnder(Picture picture,
+                                                            const std::shared_ptr<const Picture>& replacing,
+                                                            const std::shared_ptr<const Picture>& aside,
+                                                            const std::optional<FileIdentity>& file, int frames);
 };
 
 }  // namespace morvane

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
+#include <string>
 
 #include "engine/Animation.h"
 #include "engine/FloatInt.h"
@@ -152,12 +154,25 @@ bool CKeyFrameDlg::OnInitDialog()
 
 void CKeyFrameDlg::DoDataExchange(CDataExchange* pDX)
 {
-    DDX_Text(pDX, kDurationId, duration);
-    DDV_MinMaxFloat(pDX, duration, 0.0f, morvane::kLongestMovieSeconds);
+    ExchangeSeconds(pDX, kDurationId, duration, m_givenDuration);
     DDX_Text(pDX, kKeyCountId, keyCount);
     DDX_Text(pDX, kCurrentKeyId, currentKey);
-    DDX_Text(pDX, kCurrentTimeId, currentTime);
-    DDV_MinMaxFloat(pDX, currentTime, 0.0f, morvane::kLongestMovieSeconds);
+    ExchangeSeconds(pDX, kCurrentTimeId, currentTime, m_givenTime);
+}
+
+void CKeyFrameDlg::ExchangeSeconds(CDataExchange* pDX, int id, float& seconds, float given)
+{
+    // A value the field was given that no one could type (a file's
+    // infinite duration, a key's time far past the end) is taken back as
+    // it is while the field shows it: it is no input to refuse.  Play names
+    // the layer and the field it came from.
+    if (pDX->m_bSaveAndValidate && !pDX->Failed() && !morvane::IsAnimationDuration(given) &&
+        GetDlgItem<QLineEdit>(id)->text().trimmed() == FloatFieldText(given)) {
+        seconds = given;
+        return;
+    }
+    DDX_Text(pDX, id, seconds);
+    DDV_MinMaxFloat(pDX, seconds, 0.0f, morvane::kLongestAnimationSeconds);
 }
 
 void CKeyFrameDlg::paintEvent(QPaintEvent*)
@@ -293,6 +308,11 @@ void CKeyFrameDlg::OnKillFocusDuration()
 void CKeyFrameDlg::OnKillFocusTime()
 {
     if (!m_session.Document() || !UpdateData(true)) return;
+    // Still the time it was given that no one could type: nothing to take.
+    if (!morvane::IsAnimationDuration(m_givenTime) && ShowsSameFloat(currentTime, m_givenTime)) {
+        UpdateData(false);
+        return;
+    }
     currentTime = std::min(currentTime, duration);
     const bool changed = !ShowsSameFloat(currentTime, m_givenTime);
     if (changed) {
@@ -334,13 +354,26 @@ void CKeyFrameDlg::OnPlay()
     morvane::Layer* layer = LayerOf(doc, index);
     if (!layer || layer->rec.animated == 0) return;
     const float seconds = duration;
+    // A duration or a key time from a file that no animation runs through.
+    if (const morvane::Result<> times = morvane::CheckAnimationTimes(*layer, seconds, index + 1); !times.ok()) {
+        Ui().Message(QStringLiteral("Unable to play the animation.\n") + QString::fromStdString(times.error));
+        return;
+    }
     const int frames = morvane::FrameCount(morvane::FrameRun::Play, seconds);
     if (frames <= 0) return;
+
+    // The layer as it is, put back afterwards.
+    std::optional<morvane::Layer> saved;
+    try {
+        saved.emplace(*layer);
+    } catch (const std::bad_alloc&) {
+        Ui().Message(QStringLiteral("Unable to play the animation.\nThere is not enough memory."));
+        return;
+    }
 
     m_playing = true;
     m_stopRequested = false;
     LockDuration(true);
-    const morvane::Layer saved = *layer;
 
     // Between frames: input to this panel and to message boxes passes,
     // the rest waits until the end; paint events and timers run.
@@ -356,12 +389,12 @@ void CKeyFrameDlg::OnPlay()
     // Frame i shows no earlier than i / 25 s after Play began; a late frame
     // shows at once, and no frame is left out.  While it waits, the panel
     // takes its input, so that Stop (or a window closing) ends the play
-    // at once.
+    // at once.  A frame that cannot be shown ends it with the reason.
     auto ended = [&] { return m_stopRequested || pump.CloseRequested(); };
     ClockTimer wake;
     const int64_t start = ClockTimer::Now();
     const int last = frames - 1;
-    bool outOfMemory = false;
+    std::string stopped;
     for (int i = 0; i < frames; ++i) {
         pump.Pump();
         const int64_t due = start + int64_t{i} * 1000 / morvane::kFramesPerSecond;
@@ -372,17 +405,25 @@ void CKeyFrameDlg::OnPlay()
         wake.Stop();
         layer = LayerOf(doc, index);
         if (ended() || !layer || !view) break;
-        const float t = morvane::FrameTime(i, seconds);
-        morvane::InterpolateLayerAt(*layer, t, {.lastFrame = i == last});
-        // The last frame shows the movie frame before it again.
+        const std::string atFrame = "The animation stopped at frame " + std::to_string(i + 1) + " of " +
+                                    std::to_string(frames) + ".\n";
         try {
-            morvane::ShowMovieFrame(*layer, i == last ? std::max(0, last - 1) : i);
+            const float t = morvane::FrameTime(i, seconds);
+            morvane::InterpolateLayerAt(*layer, t, {.lastFrame = i == last});
+            // The last frame shows the movie frame before it again; past the
+            // end of an MPEG stream the layer keeps the frame it shows.
+            const morvane::MovieFrame shown =
+                morvane::ShowMovieFrame(*layer, i == last ? std::max(0, last - 1) : i, saved->picture);
+            if (shown.Stops()) {
+                stopped = atFrame + shown.error;
+                break;
+            }
+            m_session.Show(EditingSession::Image);
+            ShowFrameTime(t * seconds);
         } catch (const std::bad_alloc&) {
-            outOfMemory = true;
+            stopped = atFrame + "There is not enough memory.";
             break;
         }
-        m_session.Show(EditingSession::Image);
-        ShowFrameTime(t * seconds);
         emit frameShown(i);
     }
     morvane::CloseMovieSources();
@@ -392,13 +433,14 @@ void CKeyFrameDlg::OnPlay()
     if ((layer = LayerOf(doc, index))) {
         std::vector<morvane::Keyframe> keys = std::move(layer->keys);
         const int32_t count = layer->rec.keyCount;
-        *layer = saved;
+        *layer = std::move(*saved);
         layer->keys = std::move(keys);
         layer->rec.keyCount = count;
     }
+    saved.reset();
     m_playing = false;
     LockDuration(m_movieLayer);
     if (view && doc) m_session.Show(EditingSession::Image);
     pump.Finish();
-    if (outOfMemory) Ui().Message(QStringLiteral("The animation stopped: there is not enough memory for its movie."));
+    if (!stopped.empty()) Ui().Message(QString::fromStdString(stopped));
 }

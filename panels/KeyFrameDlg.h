@@ -15,7 +15,10 @@
 // has ended; a window asked to close ends Play as Stop does and is closed
 // afterwards.  While playing, a second Play, Add Key, Del Key and the
 // duration are refused.  Afterwards the layer is as it was before Play and
-// the view shows it again.
+// the view shows it again.  Play refuses a duration or key time that no
+// animation runs through (a file may hold any float there), and stops at a
+// movie frame that cannot be read or finds no room among the pictures in
+// memory, or when memory runs out: each with a message.
 #pragma once
 
 #include <QLineEdit>
@@ -93,6 +96,9 @@ private:
     // The duration cannot be changed while playing, nor for a layer that
     // shows a movie (its duration is the movie's).
     void LockDuration(bool locked);
+    // The data exchange of the duration or the time field, which was last
+    // given `given`.
+    void ExchangeSeconds(CDataExchange* pDX, int id, float& seconds, float given);
 
     EditingSession& m_session;
     // The duration and the time the fields were last given, or took from

@@ -1,5 +1,6 @@
 #include "panels/SphereLightWnd.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -37,8 +38,12 @@ CSphereLightWnd::CSphereLightWnd(EditingSession& session, QWidget* parent) : CWn
 
 QPoint CSphereLightWnd::MarkerCentre(float lx, float ly, int w, int h)
 {
-    const int gx = morvane::SatTrunc(static_cast<double>(w - kMarkerSize) * lx * 0.5 + w / 2);
-    const int gy = morvane::SatTrunc(static_cast<double>(h - kMarkerSize) * ly * 0.5 + h / 2);
+    // A light direction that no length scales to one (1e38 from a file)
+    // puts the marker a million pixels off at most, so that the sums of
+    // drawing it stay far from the ends of int.
+    auto pixel = [](double x) { return morvane::SatTrunc(std::clamp(x, -1e6, 1e6)); };
+    const int gx = pixel(static_cast<double>(w - kMarkerSize) * lx * 0.5 + w / 2);
+    const int gy = pixel(static_cast<double>(h - kMarkerSize) * ly * 0.5 + h / 2);
     return QPoint(gx, gy);
 }
 

@@ -45,6 +45,13 @@ QImage KeyBitmap(bool filled)
 // Pixels inside the mark zone belong to the marks; below it, to the cursor.
 constexpr int kMarkZoneBottom = 12;
 
+// A position along the track from a float of the layer (a key's time from a
+// file may be 1e38 or infinite, a length 1e-38): a million pixels beyond
+// either end is as far off the ramp as any, and leaves room for the sums a
+// pixel position takes part in.
+constexpr float kFarOff = 1e6f;
+int TrackPixel(float x) { return morvane::SatTrunc(std::clamp(x, -kFarOff, kFarOff)); }
+
 }  // namespace
 
 CTimeRamp::CTimeRamp(EditingSession& session, QWidget* parent)
@@ -60,10 +67,10 @@ bool CTimeRamp::Usable() const { return Track() > 0; }
 
 int CTimeRamp::CursorLeft() const
 {
-    return morvane::SatTrunc(static_cast<float>(Track()) * currentTime / length) + 2;
+    return TrackPixel(static_cast<float>(Track()) * currentTime / length) + 2;
 }
 
-int CTimeRamp::MarkLeft(float keyTime) const { return morvane::SatTrunc(static_cast<float>(Track()) * keyTime) + 5; }
+int CTimeRamp::MarkLeft(float keyTime) const { return TrackPixel(static_cast<float>(Track()) * keyTime) + 5; }
 
 int CTimeRamp::ClampX(int x) const { return std::clamp(x, 10, width() - 10); }
 

@@ -39,7 +39,8 @@ public:
     void ShowNoDocument();
 
     // The left edges of the cursor and of a key's mark for the client
-    // width now.
+    // width now; a time far beyond the ramp (a key at 1e38 from a file)
+    // lies a million pixels off at most.
     int CursorLeft() const;
     int MarkLeft(float keyTime) const;
 

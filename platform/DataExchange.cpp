@@ -174,6 +174,8 @@ void DDV_MinMaxFloat(CDataExchange* pDX, float value, float minVal, float maxVal
 
 bool ShowsSameFloat(float a, float b) { return FloatText(a) == FloatText(b); }
 
+QString FloatFieldText(float value) { return FloatText(value); }
+
 // ---------------------------------------------------------------------------
 // What dialogs and panels share
 

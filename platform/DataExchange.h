@@ -62,6 +62,9 @@ void DDV_MinMaxFloat(CDataExchange* pDX, float value, float minVal, float maxVal
 // showing the value it was given has not changed, whatever digits the
 // text could not hold.
 bool ShowsSameFloat(float a, float b);
+// The text a float field shows for `value` ("inf" and "nan" for what no
+// one can type).
+QString FloatFieldText(float value);
 
 // What dialogs and panels share: the controls and the data exchange.
 class DialogData {

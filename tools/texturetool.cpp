@@ -146,7 +146,11 @@ int Run(Options& o)
         const int width = o.width > 0 ? o.width : StoredImageWidth(first);
         const int height = o.height > 0 ? o.height : StoredImageHeight(first);
         if (width <= 0 || height <= 0) return Fail("Unable to save \"" + o.out + "\".\nThe image is empty.");
-        if (o.time) SetAnimationTime(texture, *o.time);
+        if (o.time) {
+            // A movie frame that cannot be shown at that time is not left out.
+            if (const Result<> at = SetAnimationTime(texture, *o.time); !at.ok())
+                return Fail("Unable to save \"" + o.out + "\".\n" + at.error);
+        }
         PrepareForRender(texture);
         const Result<> written = WriteViewPicture(o.out, texture, width, height);
         return written.ok() ? 0 : Fail(written.error);

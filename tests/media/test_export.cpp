@@ -24,9 +24,13 @@
 #include "media/Export.h"
 #include "media/ExportFiles.h"
 #include "media/LayerPicture.h"
+#include "media/MovieSource.h"
+#include "media/PictureStore.h"
 #include "media/TgaWriter.h"
 #include "support/FileSizeLimit.h"
+#include "support/PictureStoreTestAccess.h"
 #include "support/SampleTextures.h"
+#include "tests/media/MovieTestSupport.h"
 
 using namespace morvane;
 using namespace morvane::test;
@@ -458,8 +462,8 @@ TEST_F(ExportTest, WhatWouldRefuseAMovieLaterRefusesItBeforeTheFirstFrame)
     };
     const Case cases[] = {
         {"wide.mpg", 65535, 16, 1.0f, true, "The image is 65535 x 16 pixels; at most 65500 x 65500 are saved."},
-        {"long.mpg", 64, 48, 1e30f, true, "The animation lasts 1e+30 s; a movie lasts at most 1000 s."},
-        {"long.avi", 64, 48, 1000.5f, true, "The animation lasts 1000.5 s; a movie lasts at most 1000 s."},
+        {"long.mpg", 64, 48, 1e30f, true, "The animation duration of layer 1 is 1e+30 s; an animation lasts 0 to 1000 s."},
+        {"long.avi", 64, 48, 1000.5f, true, "The animation duration of layer 1 is 1000.5 s; an animation lasts 0 to 1000 s."},
         {"full.avi", 640, 480, 1000.0f, false, "The AVI movie would be larger than 1 GB."},
         {"rle.avi", 3000, 3000, 1000.0f, true, "The AVI movie would be larger than 1 GB."},
         {"huge.avi", 20000, 20000, 1.0f, true,
@@ -544,7 +548,7 @@ TEST_F(ExportTest, AnAviOrFliIntoAPipeADeviceOrASocketIsRefusedBeforeTheFirstFra
 TEST_F(ExportTest, AMovieShorterThanOneFrameIsRefusedAndNothingIsWritten)
 {
     m_host.videoFormat = kVideoPal;
-    for (const float duration : {0.0f, NAN, -1.0f, 1e-30f, 0.039f}) {
+    for (const float duration : {0.0f, 1e-30f, 0.039f}) {
         for (const char* name : {"s.mpg", "s.m2v", "s.avi", "s.fli"}) {
             Texture t = AnimatedThreeLayers(16, 16, 1.0f);
             t.layers[0].layer.rec.duration = duration;
@@ -555,6 +559,114 @@ TEST_F(ExportTest, AMovieShorterThanOneFrameIsRefusedAndNothingIsWritten)
     }
     EXPECT_TRUE(m_host.frames.empty());
     EXPECT_EQ(Files(), std::vector<std::string>{});
+}
+
+// A movie follows the animation of layer 1, whatever the other layers do.
+TEST_F(ExportTest, AMovieOfAStillLayerOneSaysThatItFollowsLayerOne)
+{
+    m_host.videoFormat = kVideoPal;
+    Texture t = AnimatedThreeLayers(16, 16, 2.0f);
+    std::swap(t.layers[0], t.layers[1]);  // layer 2 animated, layer 1 never was
+    ASSERT_EQ(+t.layers[0].layer.rec.duration, 0.0f);
+    for (const char* name : {"s.mpg", "s.m2v", "s.avi", "s.fli"}) {
+        EXPECT_EQ(Export(t, name).error, "Unable to save \"" + (m_out / name) +
+                                             "\".\nA movie follows the animation of layer 1, and layer 1 is not animated.")
+            << name;
+    }
+    // Animated once, and its duration then out of any animation's range.
+    t.layers[0].layer.rec.duration = NAN;
+    EXPECT_EQ(Export(t, "n.mpg").error, "Unable to save \"" + (m_out / "n.mpg") +
+                                            "\".\nA movie follows the animation of layer 1, and layer 1 is not animated.");
+    // An animated layer 1 too short for a frame says that.
+    std::swap(t.layers[0], t.layers[1]);
+    t.layers[0].layer.rec.duration = 0.02f;
+    EXPECT_EQ(Export(t, "short.fli").error,
+              "Unable to save \"" + (m_out / "short.fli") + "\".\nThe animation is shorter than one frame (0.04 s).");
+    EXPECT_TRUE(m_host.frames.empty());
+    EXPECT_EQ(Files(), std::vector<std::string>{});
+}
+
+// A file may hold any float as a duration or a key's time: one that no
+// animation holds is named, with its layer, before any frame.
+TEST_F(ExportTest, ADurationOrKeyTimeNoAnimationHoldsIsNamedBeforeTheFirstFrame)
+{
+    const std::string duration = "The animation duration of layer 1 is ";
+    const std::pair<float, std::string> durations[] = {
+        {INFINITY, duration + "infinite; an animation lasts 0 to 1000 s."},
+        {NAN, duration + "not a number; an animation lasts 0 to 1000 s."},
+        {-1.0f, duration + "-1 s; an animation lasts 0 to 1000 s."},
+    };
+    for (const auto& [seconds, message] : durations) {
+        Texture t = AnimatedThreeLayers(16, 16, seconds);
+        EXPECT_EQ(Export(t, "d.avi").error, "Unable to save \"" + (m_out / "d.avi") + "\".\n" + message) << seconds;
+    }
+    const std::string key = "; a key lies between the start (0) and the end (1) of the animation.";
+    const std::pair<float, std::string> times[] = {
+        {INFINITY, "infinite" + key}, {1e38f, "1e+38" + key}, {-0.5f, "-0.5" + key}, {NAN, "not a number" + key}};
+    for (const auto& [time, message] : times) {
+        Texture t = AnimatedThreeLayers(16, 16, 1.0f);
+        t.layers[0].layer.keys[1].rec.time = time;
+        EXPECT_EQ(Export(t, "k.mpg").error,
+                  "Unable to save \"" + (m_out / "k.mpg") + "\".\nThe time of key 1 of layer 1 is " + message)
+            << time;
+    }
+    EXPECT_TRUE(m_host.frames.empty());
+    EXPECT_EQ(Files(), std::vector<std::string>{});
+}
+
+// Layer 1 plays a movie of 10 frames.  The export holds the layer's own
+// picture aside to put it back: that picture counts once, so a movie whose
+// frames fit where it was is made whole; a frame that finds no room, or a
+// movie that can no longer be read, stops the export with the reason.
+TEST_F(ExportTest, AMovieFrameThatCannotBeShownStopsTheExportAndLeavesNothing)
+{
+    const fs::path source = m_tmp.path / "source.fli";
+    ASSERT_TRUE(ScriptMovie("fli", source, 64, 48, 10));
+    Texture t = MakeTexture({Slot(PictureLayer(64, 48, {}))});
+    t.layers[0].layer.SetPicturePath(source.string());
+    ASSERT_TRUE(LoadLayerPicture(t.layers[0].layer, 1, MovieOpener::CommandPanel, nullptr));
+    ASSERT_FLOAT_EQ(t.layers[0].layer.rec.duration, 0.4f);
+    const std::vector<uint8_t> first = t.layers[0].layer.Pixels();
+    const uint64_t frame = 64 * 48 * 4;
+
+    {
+        // Room for half a frame more than is held.
+        const PictureBudget budget(PictureStore::HeldBytes() + frame / 2);
+        const ExportResult near = Export(t, "near.fli");
+        ASSERT_TRUE(near.written()) << near.error;
+        EXPECT_EQ(m_host.times.size(), 10u);
+        EXPECT_EQ(t.layers[0].layer.Pixels(), first);
+    }
+    const std::vector<std::vector<uint8_t>> made = FfmpegFrames(m_out / "near.fli", 64, 48);
+    ASSERT_EQ(made.size(), 10u);
+    EXPECT_NE(made[0], made[9]) << "the movie's frames, not its first ten times";
+    fs::remove(m_out / "near.fli");
+    fs::remove(m_out / "near.fli.rgb");
+
+    m_host.times.clear();
+    {
+        // No room for anything more.
+        const PictureBudget budget(PictureStore::HeldBytes() - 1);
+        const std::string error = Export(t, "over.fli").error;
+        const std::string head = "Unable to save \"" + (m_out / "over.fli") + "\".\nFrame 1 of the movie \"" +
+                                 source.string() + "\" cannot be shown.\nThe pictures in memory would take more than";
+        EXPECT_EQ(error.substr(0, head.size()), head) << error;
+        EXPECT_TRUE(m_host.times.empty());
+        EXPECT_EQ(t.layers[0].layer.Pixels(), first);
+    }
+
+    fs::remove(source);
+    EXPECT_EQ(Export(t, "gone.fli").error, "Unable to save \"" + (m_out / "gone.fli") + "\".\nThe movie \"" +
+                                               source.string() + "\" cannot be read.\nThe file was not found.");
+    EXPECT_EQ(t.layers[0].layer.Pixels(), first);
+    EXPECT_EQ(Files(), std::vector<std::string>{});
+
+    // A layer whose material shows no picture keeps the movie's path of an
+    // earlier choice: its frames are never seen, and the movie is made.
+    t.layers[0].layer.rec.material = 1;
+    const ExportResult marble = Export(t, "marble.fli");
+    EXPECT_TRUE(marble.written()) << marble.error;
+    EXPECT_EQ(Files(), std::vector<std::string>{"marble.fli"});
 }
 
 TEST_F(ExportTest, AFullDiskIsSaidOnceInTheResult)

@@ -188,6 +188,15 @@ TEST_F(TextureTool, FailuresPrintTheMessageAndLeaveNoFile)
     EXPECT_EQ(Run("export " + in + " " + (m_dir / "e.png")), 1);
     EXPECT_NE(m_stderr.find("e.png"), std::string::npos) << m_stderr;
 
+    // A movie follows layer 1: a texture whose layer 2 alone is animated
+    // makes none, and says why.
+    Texture second = m_texture;
+    std::swap(second.layers[0], second.layers[1]);
+    ASSERT_EQ(WriteTextureFile(m_dir / "second.zyv", second).error, "");
+    EXPECT_EQ(Run("export " + (m_dir / "second.zyv") + " " + (m_dir / "s.avi")), 1);
+    EXPECT_EQ(m_stderr, "Unable to save \"" + (m_dir / "s.avi") +
+                            "\".\nA movie follows the animation of layer 1, and layer 1 is not animated.\n");
+
     EXPECT_EQ(Run("render " + in + " " + (m_dir / "r.ppm") + " --size 0x3"), 2);
     EXPECT_EQ(Run("export " + in + " " + (m_dir / "e.m2v") + " --video hdtv"), 2);
     EXPECT_EQ(Run("frobnicate " + in + " x"), 2);
@@ -196,7 +205,7 @@ TEST_F(TextureTool, FailuresPrintTheMessageAndLeaveNoFile)
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(m_dir.path)) left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"stderr.txt", "t.zyv"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"second.zyv", "stderr.txt", "t.zyv"}));
 }
 
 TEST_F(TextureTool, RenderNeverWritesOverItsInputNorAFileNotNamedPpm)

@@ -160,6 +160,20 @@ TEST(TextureToolMovies, RenderShowsAMovieLayerAtTheTimeGiven)
         for (size_t i = 0; i < expected.size(); i += 4) expectedRgb.insert(expectedRgb.end(), {expected[i + 2], expected[i + 1], expected[i]});
         EXPECT_EQ(DifferingBytes(ppm.rgb, expectedRgb), 0u);
     }
+
+    // The movie gone: a time asked for is not rendered without its frame.
+    fs::remove(avi);
+    const fs::path gone = dir.path / "gone.ppm";
+    EXPECT_EQ(Shell(std::string(MORVANE_TEXTURETOOL) + " render '" + (dir.path / "movie.zyv").string() + "' '" +
+                    gone.string() + "' --time 0.2 2> '" + (dir.path / "err.txt").string() + "'"),
+              1);
+    const std::vector<uint8_t> said = FileBytesOf(dir.path / "err.txt");
+    const std::string last = "Unable to save \"" + gone.string() + "\".\nThe movie \"" + avi.string() +
+                             "\" cannot be read.\nThe file was not found.\n";
+    const std::string text(said.begin(), said.end());
+    ASSERT_GE(text.size(), last.size()) << text;
+    EXPECT_EQ(text.substr(text.size() - last.size()), last);
+    EXPECT_FALSE(fs::exists(gone));
 }
 
 TEST(TextureToolMovies, AnExportedMpegPlaysAsALayerSourceFrameForFrame)

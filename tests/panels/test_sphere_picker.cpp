@@ -9,11 +9,13 @@
 #include "panels/SphereLightWnd.h"
 #include "support/QtTestApp.h"
 #include "support/TextureProgram.h"
+#include "support/TimeLimit.h"
 
 using namespace morvane;
 using morvane::test::AnimatedLayer;
 using morvane::test::EnsureQtApp;
 using morvane::test::Program;
+using morvane::test::WithinSeconds;
 
 namespace {
 
@@ -182,4 +184,31 @@ TEST(SpherePicker, AControlWithoutACentreOrALayerChangesNothing)
     QTest::mouseClick(&picker.wnd, Qt::LeftButton, {}, QPoint(90, 30));
     EXPECT_EQ(std::memcmp(&p.doc->texture.layers[0].layer.rec, &before, sizeof before), 0);
     EXPECT_EQ(picker.wnd.Surface().pixel(57, 61), qRgb(192, 192, 192));
+}
+
+// A file may hold a light direction that no length scales to one (1e38,
+// infinite): the picker draws its marker off the control, and its line
+// towards it, at once and as for a direction that is merely far off; a
+// click brings the marker back.
+TEST(SpherePicker, ALightDirectionFromAFileBeyondAnyLengthIsDrawnFarOff)
+{
+    EnsureQtApp();
+    Program p;  // no sphere table: the frame, the marker and its line only
+    p.session.ShowLayer(1);
+    LayerRecord& rec = p.doc->texture.layers[0].layer.rec;
+    rec.lightDirZ = 1.0f;
+    auto drawn = [&](float x, float y) {
+        rec.lightDirX = x;
+        rec.lightDirY = y;
+        Picker picker(p.session);
+        return picker.wnd.Surface().copy();
+    };
+    for (const auto& [x, y] : {std::pair{1e38f, -1e38f}, std::pair{-INFINITY, INFINITY}, std::pair{-1e38f, 0.0f}}) {
+        const QImage far = WithinSeconds(20, [&] { return drawn(x, y); });
+        const QImage farOff = drawn(x > 0 ? 1e5f : -1e5f, y > 0 ? 1e5f : y < 0 ? -1e5f : 0.0f);
+        EXPECT_EQ(Differing(far, farOff), 0) << x << ", " << y;
+    }
+    Picker picker(p.session);
+    QTest::mouseClick(&picker.wnd, Qt::LeftButton, {}, QPoint(85, 30));
+    EXPECT_EQ(picker.wnd.MarkerAt(), CSphereLightWnd::MarkerCentre(28.0f / 57.0f, -31.0f / 61.0f, 114, 122));
 }

@@ -8,6 +8,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <malloc.h>
+
+#include <cmath>
 #include <cstring>
 
 #include "ShellFixture.h"
@@ -22,6 +25,8 @@
 #include "platform/EditingSession.h"
 #include "platform/RenderGuard.h"
 #include "platform/SpinButton.h"
+#include "engine/TextureFile.h"
+#include "support/AddressSpaceLimit.h"
 #include "support/RunningClock.h"
 #include "support/TimeLimit.h"
 #include "support/UserInput.h"
@@ -399,6 +404,67 @@ TEST_F(KeyFrames, APressInsideTheFirstOrTheLastMarkChoosesThatKeyAndLoadsIt)
     EXPECT_FALSE(Doc()->IsModified());
 }
 
+// A file may hold any float as a key's time or a duration.  The ramp draws
+// a key at +Inf or 1e38 far beyond its right end (its pixel position
+// computed without overflow), a cursor of a tiny length likewise; Play
+// names the layer and the field it cannot run through, and no field the
+// user did not type in is refused.
+TEST_F(KeyFrames, TimesAndDurationsNoAnimationHoldsAreDrawnFarOffAndNamedByPlay)
+{
+    const QString file = Path("far.zyv");
+    Texture texture = AnimatedTexture(32, 24, {0.0f, INFINITY, 1e38f, 1.0f});
+    Layer& second = texture.layers[1].layer;
+    second = AnimatedTexture(32, 24, {0.0f, 1.0f}, INFINITY).layers[0].layer;
+    ASSERT_EQ(WriteTextureFile(file.toStdString(), texture).error, "");
+    Start({file});
+    ASSERT_TRUE(Doc());
+    NarrowRamp();
+    for (float far : {INFINITY, 1e38f}) EXPECT_GT(Ramp()->MarkLeft(far), Ramp()->width()) << far;
+    // The cursor of a time beyond a tiny length is far off too.
+    Ramp()->length = 1e-38f;
+    Ramp()->currentTime = 4.0f;
+    EXPECT_GT(Ramp()->CursorLeft(), Ramp()->width());
+    Ramp()->length = 4.0f;
+    Ramp()->currentTime = 0.0f;
+
+    int frames = 0;
+    QObject::connect(Panel(), &CKeyFrameDlg::frameShown, Panel(), [&](int) { ++frames; });
+    Click(Panel()->play);
+    ASSERT_EQ(Ui().messages.size(), 1u);
+    EXPECT_EQ(Ui().messages[0].text, "Unable to play the animation.\nThe time of key 1 of layer 1 is infinite; a key "
+                                     "lies between the start (0) and the end (1) of the animation.");
+    EXPECT_EQ(frames, 0);
+
+    // Layer 2 lasts for ever: its field shows so, keys are added and
+    // deleted without a word, and Play says what is wrong.
+    Session().ShowLayer(2);
+    EXPECT_EQ(Shown(1038), "inf");
+    Ui().messages.clear();
+    Click(Panel()->addKey);
+    Click(Panel()->delKey);
+    EXPECT_TRUE(Ui().messages.empty()) << Ui().messages[0].text.toStdString();
+    EXPECT_EQ(Doc()->m_texture.layers[1].layer.keys.size(), 2u);
+    Click(Panel()->play);
+    ASSERT_EQ(Ui().messages.size(), 1u);
+    EXPECT_EQ(Ui().messages[0].text,
+              "Unable to play the animation.\nThe animation duration of layer 2 is infinite; an animation lasts 0 to "
+              "1000 s.");
+    EXPECT_EQ(frames, 0);
+
+    // A duration typed in its place plays.
+    Frame()->activateWindow();
+    QApplication::setActiveWindow(Frame());
+    QLineEdit* edit = Panel()->durationEdit;
+    edit->setFocus(Qt::MouseFocusReason);
+    edit->selectAll();
+    QTest::keyClicks(edit, "1");
+    Panel()->timeEdit->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(+Doc()->m_texture.layers[1].layer.rec.duration, 1.0f);
+    Click(Panel()->play);
+    EXPECT_EQ(frames, 26);
+    EXPECT_EQ(Ui().messages.size(), 1u);
+}
+
 TEST_F(KeyFrames, PlayRendersEveryFrameAndEndsOnTheLastKey)
 {
     Start();
@@ -427,6 +493,35 @@ TEST_F(KeyFrames, PlayRendersEveryFrameAndEndsOnTheLastKey)
     EXPECT_TRUE(SurfaceEquals(View()->Surface(), DirectRender(Session(), texture, 32, 24), 32, 24));
     EXPECT_FALSE(Doc()->IsModified());
     EXPECT_FALSE(Panel()->IsPlaying());
+}
+
+// Play copies the layer aside before its first frame: without the memory
+// for the copy the user is told, and nothing has changed.
+TEST_F(KeyFrames, MemoryThatRunsOutForPlayIsToldAndTheLayerStaysAsItWas)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow memory: the address space cannot be limited";
+#else
+    Start();
+    std::vector<float> times(90000);  // some 100 MB of keys
+    for (size_t k = 0; k < times.size(); ++k) times[k] = static_cast<float>(k) / static_cast<float>(times.size() - 1);
+    Use(AnimatedTexture(32, 24, times));
+    const Layer before = Current();
+    int frames = 0;
+    QObject::connect(Panel(), &CKeyFrameDlg::frameShown, Panel(), [&](int) { ++frames; });
+    {
+        ::malloc_trim(0);  // memory freed before is not there to take
+        const AddressSpaceLimit limit(uint64_t(16) << 20);
+        ASSERT_TRUE(limit.ok());
+        Click(Panel()->play);
+    }
+    EXPECT_EQ(frames, 0);
+    ASSERT_EQ(Ui().messages.size(), 1u);
+    EXPECT_EQ(Ui().messages[0].text, "Unable to play the animation.\nThere is not enough memory.");
+    EXPECT_TRUE(SameLayer(Current(), before));
+    EXPECT_FALSE(Panel()->IsPlaying());
+    EXPECT_FALSE(Panel()->durationEdit->isReadOnly());
+#endif
 }
 
 TEST_F(KeyFrames, StopEndsPlayWithinAFrameAndOtherInputWaits)

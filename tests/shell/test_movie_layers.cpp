@@ -8,9 +8,11 @@
 
 #include "ShellFixture.h"
 #include "media/MovieSource.h"
+#include "media/PictureStore.h"
 #include "panels/TextureButton.h"
 #include "panels/KeyFrameDlg.h"
 #include "platform/EditingSession.h"
+#include "support/PictureStoreTestAccess.h"
 #include "support/SampleTextures.h"
 
 using namespace morvane;
@@ -83,4 +85,66 @@ TEST_F(MovieLayers, PlayShowsTheMovieFrameByFrame)
     EXPECT_FALSE(Panel()->durationEdit->isReadOnly());
     Session().ShowLayer(1);
     EXPECT_TRUE(Panel()->durationEdit->isReadOnly());
+}
+
+// Play holds the layer's own picture aside to put it back: it counts once,
+// so a movie whose frames fit where it was plays whole.  A frame that finds
+// no room, or a movie that can no longer be read, ends Play with the reason
+// and the layer as it was.
+TEST_F(MovieLayers, PlayStopsAtAFrameThatCannotBeShownAndSaysWhy)
+{
+    Start({MovieTexture()});
+    ASSERT_TRUE(Doc());
+    Frame()->ShowTextureInPanels();
+    DrainEvents();
+    Layer& layer = Doc()->m_texture.layers[0].layer;
+    const std::vector<uint8_t> first = layer.Pixels();
+    std::vector<std::vector<uint8_t>> frames;
+    {
+        Layer copy = layer;
+        for (int k = 0; k < 25; ++k) {
+            ASSERT_TRUE(ShowMovieFrame(copy, k));
+            frames.push_back(copy.Pixels());
+        }
+        CloseMovieSources();
+    }
+    std::vector<std::vector<uint8_t>> shown;
+    QObject::connect(Panel(), &CKeyFrameDlg::frameShown, [&](int) { shown.push_back(layer.Pixels()); });
+    const uint64_t frame = 40 * 24 * 4;
+    {
+        // Room for half a frame more than is held.
+        const PictureBudget budget(PictureStore::HeldBytes() + frame / 2);
+        QTest::mouseClick(Panel()->play, Qt::LeftButton);
+        DrainEvents();
+    }
+    EXPECT_TRUE(Ui().messages.empty()) << Ui().messages[0].text.toStdString();
+    ASSERT_EQ(shown.size(), 26u);
+    for (int i = 0; i < 25; ++i) EXPECT_EQ(shown[i], frames[i]) << "frame " << i;
+    EXPECT_EQ(layer.Pixels(), first);
+
+    const std::string movie = layer.PicturePath();
+    shown.clear();
+    {
+        // No room for anything more.
+        const PictureBudget budget(PictureStore::HeldBytes() - 1);
+        QTest::mouseClick(Panel()->play, Qt::LeftButton);
+        DrainEvents();
+    }
+    EXPECT_TRUE(shown.empty());
+    ASSERT_EQ(Ui().messages.size(), 1u);
+    const QString head = QString::fromStdString("The animation stopped at frame 1 of 26.\nFrame 1 of the movie \"" +
+                                                movie + "\" cannot be shown.\nThe pictures in memory would take more than");
+    EXPECT_TRUE(Ui().messages[0].text.startsWith(head)) << Ui().messages[0].text.toStdString();
+    EXPECT_EQ(layer.Pixels(), first);
+    EXPECT_FALSE(Panel()->IsPlaying());
+
+    fs::remove(movie);
+    Ui().messages.clear();
+    QTest::mouseClick(Panel()->play, Qt::LeftButton);
+    DrainEvents();
+    EXPECT_TRUE(shown.empty());
+    ASSERT_EQ(Ui().messages.size(), 1u);
+    EXPECT_EQ(Ui().messages[0].text.toStdString(), "The animation stopped at frame 1 of 26.\nThe movie \"" + movie +
+                                                       "\" cannot be read.\nThe file was not found.");
+    EXPECT_EQ(layer.Pixels(), first);
 }

@@ -90,41 +90,30 @@ void OnEndingSignal(int signal)
     errno = saved;
 }
 
-// Lets OnEndingSignal handle `signal`, unless it is ignored or handled
-// already.
-void HandleIfStandard(int signal)
+// A handler that does nothing: the system call that brought the signal
+// fails with its reason instead.  Not SIG_IGN, which the programs this one
+// starts would inherit (a shell script or a browser with SIGPIPE ignored);
+// a handler is reset to the standard action when a program is started.
+void PassOver(int) {}
+
+// Lets `handle` take `signal`, unless it is ignored or handled already.
+// An ending signal's handler runs with the others held back, so that no
+// other one runs its clean-ups in the middle of these.
+void HandleIfStandard(int signal, void (*handle)(int) = OnEndingSignal)
 {
     struct sigaction old {};
     if (::sigaction(signal, nullptr, &old) != 0) return;
     if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) return;
     struct sigaction handler {};
-    handler.sa_handler = OnEndingSignal;
+    handler.sa_handler = handle;
     handler.sa_flags = SA_RESTART;
-    // No other one runs its clean-ups in the middle of these.
     sigemptyset(&handler.sa_mask);
-    for (const int s : kFromOutside) sigaddset(&handler.sa_mask, s);
-    for (const int s : kFromWrites) sigaddset(&handler.sa_mask, s);
-    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&handler.sa_mask, s);
+    if (handle == OnEndingSignal) {
+        for (const int s : kFromOutside) sigaddset(&handler.sa_mask, s);
+        for (const int s : kFromWrites) sigaddset(&handler.sa_mask, s);
+        for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&handler.sa_mask, s);
+    }
     ::sigaction(signal, &handler, nullptr);
-}
-
-// Takes `signal` with a handler that does nothing, unless it is ignored or
-// handled already: the system call that brought it fails with its reason
-// instead.  Not SIG_IGN, which the programs this one starts would inherit
-// (a shell script or a browser with SIGPIPE ignored); a handler is reset
-// to the standard action when a program is started.
-void PassOver(int) {}
-
-void PassOverIfStandard(int signal)
-{
-    struct sigaction old {};
-    if (::sigaction(signal, nullptr, &old) != 0) return;
-    if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) return;
-    struct sigaction passedOver {};
-    passedOver.sa_handler = PassOver;
-    passedOver.sa_flags = SA_RESTART;
-    sigemptyset(&passedOver.sa_mask);
-    ::sigaction(signal, &passedOver, nullptr);
 }
 
 }  // namespace
@@ -134,10 +123,7 @@ void HandleEndingSignals(WriteSignals writeSignals)
     for (const int s : kFaults) HandleIfStandard(s);
     for (const int s : kFromOutside) HandleIfStandard(s);
     for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) HandleIfStandard(s);
-    for (const int s : kFromWrites) {
-        if (writeSignals == WriteSignals::Ignore) PassOverIfStandard(s);
-        else HandleIfStandard(s);
-    }
+    for (const int s : kFromWrites) HandleIfStandard(s, writeSignals == WriteSignals::Ignore ? PassOver : OnEndingSignal);
 }
 
 bool AddEndingCleanUp(void (*cleanUp)())

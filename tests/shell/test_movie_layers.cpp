@@ -49,6 +49,17 @@ protected:
     CKeyFrameDlg* Panel() const { return Frame()->m_pKeyFramePanel; }
 };
 
+// The pictures of the 25 frames of `layer`'s movie, decoded apart from
+// it; fewer when one of them cannot be shown.
+std::vector<std::vector<uint8_t>> FramesApart(const Layer& layer)
+{
+    std::vector<std::vector<uint8_t>> frames;
+    Layer copy = layer;
+    for (int k = 0; k < 25 && ShowMovieFrame(copy, k); ++k) frames.push_back(copy.Pixels());
+    CloseMovieSources();
+    return frames;
+}
+
 }  // namespace
 
 TEST_F(MovieLayers, PlayShowsTheMovieFrameByFrame)
@@ -61,14 +72,8 @@ TEST_F(MovieLayers, PlayShowsTheMovieFrameByFrame)
     EXPECT_FLOAT_EQ(Value(layer.rec.duration), 1.0f) << "25 frames of 0.04 s";
     EXPECT_TRUE(Panel()->durationEdit->isReadOnly());
 
-    // The pictures of the movie's frames, decoded apart.
-    std::vector<std::vector<uint8_t>> frames;
-    Layer copy = layer;
-    for (int k = 0; k < 25; ++k) {
-        ASSERT_TRUE(ShowMovieFrame(copy, k));
-        frames.push_back(copy.Pixels());
-    }
-    CloseMovieSources();
+    const std::vector<std::vector<uint8_t>> frames = FramesApart(layer);
+    ASSERT_EQ(frames.size(), 25u);
     EXPECT_NE(frames[3], frames[4]);
 
     std::vector<std::vector<uint8_t>> shown;
@@ -99,15 +104,8 @@ TEST_F(MovieLayers, PlayStopsAtAFrameThatCannotBeShownAndSaysWhy)
     DrainEvents();
     Layer& layer = Doc()->m_texture.layers[0].layer;
     const std::vector<uint8_t> first = layer.Pixels();
-    std::vector<std::vector<uint8_t>> frames;
-    {
-        Layer copy = layer;
-        for (int k = 0; k < 25; ++k) {
-            ASSERT_TRUE(ShowMovieFrame(copy, k));
-            frames.push_back(copy.Pixels());
-        }
-        CloseMovieSources();
-    }
+    const std::vector<std::vector<uint8_t>> frames = FramesApart(layer);
+    ASSERT_EQ(frames.size(), 25u);
     std::vector<std::vector<uint8_t>> shown;
     QObject::connect(Panel(), &CKeyFrameDlg::frameShown, [&](int) { shown.push_back(layer.Pixels()); });
     const uint64_t frame = 40 * 24 * 4;

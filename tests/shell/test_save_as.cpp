@@ -2,6 +2,8 @@
 // and nothing else anywhere, a texture file becomes the document's file, a
 // layer file does not, and a failed export says why and changes nothing.
 
+#include <sys/stat.h>
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -24,6 +26,7 @@
 #include "shell/MpegFormatDlg.h"
 #include "support/FileSizeLimit.h"
 #include "support/SampleTextures.h"
+#include "support/TimeLimit.h"
 
 using namespace morvane;
 using namespace morvane::test;
@@ -418,4 +421,30 @@ TEST_F(SaveAs, ATypedDurationReachesTheCommandThatFollows)
     ASSERT_TRUE(saved.ok());
     EXPECT_EQ(+saved.value->layers[0].layer.rec.duration, 2.0f);
     EXPECT_FALSE(Doc()->IsModified());
+}
+
+// Save As into a named pipe that nobody reads: refused at once with a
+// message, whatever is saved, and a movie before its first frame; the
+// editor's one thread never waits on the pipe.
+TEST_F(SaveAs, ANamedPipeThatNobodyReadsIsRefusedAtOnceWithAMessage)
+{
+    Start();
+    // A movie of 1000 frames would take long to render before the pipe.
+    Texture texture = ThreeLayers(160, 120);
+    AnimateFirstLayer(texture, 40.0f);
+    UseTexture(std::move(texture));
+    for (const QString name : {"p.zyv", "p.tga", "p.mpg"}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString fifo = Path(name);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        Ui().messages.clear();
+        Ui().files = {{fifo}};
+        WithinSeconds(60, [&] { Frame()->SendCommand(ID_FILE_SAVE_AS_TEXTURE); });
+        ASSERT_EQ(Ui().messages.size(), 1u);
+        EXPECT_EQ(Ui().messages[0].text, "Unable to save \"" + fifo + "\".\nIt is a named pipe that nobody reads.");
+        struct stat st {};
+        EXPECT_TRUE(::stat(QFile::encodeName(fifo).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+        EXPECT_TRUE(QDir(Path("tmp")).isEmpty());
+    }
+    EXPECT_TRUE(Doc()->GetPathName().isEmpty());
 }

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <grp.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,6 +15,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/ChildResult.h"
 
 namespace morvane::test {
 
@@ -34,36 +35,14 @@ inline bool RunningAsRoot() { return ::geteuid() == 0; }
 // when the child could not become that user or did not end normally.
 inline std::optional<std::string> RunAs(const OtherUser& user, const std::function<std::string()>& work)
 {
-    int out[2];
-    if (::pipe(out) != 0) return std::nullopt;
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(out[0]);
-        ::close(out[1]);
-        return std::nullopt;
-    }
-    if (child == 0) {
-        ::close(out[0]);
+    const ChildEnd end = InChild([&] {
         if (::setgroups(user.groups.size(), user.groups.data()) != 0 || ::setgid(user.gid) != 0 ||
             ::setuid(user.uid) != 0)
             ::_exit(111);
-        const std::string text = work();
-        for (size_t done = 0; done < text.size();) {
-            const ssize_t w = ::write(out[1], text.data() + done, text.size() - done);
-            if (w <= 0) ::_exit(112);
-            done += static_cast<size_t>(w);
-        }
-        ::_exit(0);
-    }
-    ::close(out[1]);
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-    ::close(out[0]);
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return text;
+        return work();
+    });
+    if (!end.Exited()) return std::nullopt;
+    return end.text;
 }
 
 // Whether `user` can reach the folder `dir` (every folder above it lets
